@@ -1,0 +1,26 @@
+#include "sim/World.h"
+
+namespace sim {
+
+World &TheWorld() {
+    static World *world = new World();
+    return *world;
+}
+
+std::recursive_mutex &WorldMutex() {
+    static std::recursive_mutex *mutex = new std::recursive_mutex();
+    return *mutex;
+}
+
+void ResetWorld() {
+    Lock lock(WorldMutex());
+    TheWorld() = World();
+}
+
+void AdvanceClock(std::int64_t ms) {
+    Lock lock(WorldMutex());
+    if (ms > 0)
+        TheWorld().clock.nowMs += ms;
+}
+
+} // namespace sim
