@@ -1,0 +1,16 @@
+// The world's virtual clock.
+#pragma once
+#include <cstdint>
+
+namespace sim {
+
+// ---- the clock -------------------------------------------------------------------------------
+
+struct Clock {
+    std::int64_t nowMs = 1767225600000LL;  // 2026-01-01 00:00:00 UTC
+    bool realSleep = false;
+    std::int64_t sleptMs = 0;  // total virtual sleep
+    int sleeps = 0;            // number of sleep calls
+};
+
+}  // namespace sim
