@@ -1,4 +1,7 @@
 // The host error value and its code location.
+//
+// A CUxError is a signed code plus details (text and origin) shared between copies. A new
+// value is a success: code 0 and no details. Only negative codes are errors.
 #pragma once
 #include <boost/shared_ptr.hpp>
 #include <string>
@@ -21,7 +24,9 @@ class CUxError {
     static CUxError Success() { return CUxError(); }
     bool IsError() const { return m_code < 0; }
     int Code() const { return m_code; }
+    // The details' text; empty for a value without details.
     std::string AsString() const;
+    // The origin of the value; null for a value without details.
     const FXCodeLocation *Location() const;
 
   private:

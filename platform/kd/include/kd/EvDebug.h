@@ -1,9 +1,12 @@
 // Leveled logging of the maker's utility library.
 //
 // Every line goes to the log file (see SetLogFile; default "/tmp/kdso.log") and to an
-// in-memory capture that tests read. A line carries a level, a tag, an optional job id and
-// its text. Lines are never filtered by level here: filtering belongs to whoever reads
-// the log.
+// in-memory capture that tests read. A line carries a level (or none), a tag (empty for the
+// forms without one), a job id (or none) and its text, formatted printf-style to any length.
+// Lines are never filtered by level here: filtering belongs to whoever reads the log.
+// All forms may be called from several threads at once; each line is written whole.
+//
+// File line layout: "<world time> <thread> J<job id>|J- <tag> L<level>|L- <text>".
 #pragma once
 #include "kd/KdTypes.h"
 #include <string>
@@ -43,8 +46,10 @@ struct Line {
     std::string text;
 };
 
-// Redirects the log file; an empty path turns the file sink off (the capture stays on).
+// Redirects the log file (kept in the world's machine, so ResetWorld restores the default);
+// an empty path turns the file sink off (the capture stays on).
 void SetLogFile(const std::string &path);
+std::string LogFile();
 
 // The capture: every line written since the last ClearCapture, in order.
 std::vector<Line> Captured();

@@ -1,11 +1,16 @@
 // Mutex wrappers of the maker's utility library.
+//
+// A KdCriticalSection is recursive: the thread that holds it may enter it again (and must
+// leave it as often). When its lock object cannot be made, the constructor throws the text
+// kKdCriticalSectionNoMemory as a `const char *`; catch (const char *) to handle it.
 #pragma once
 #include <mutex>
 
+constexpr const char *kKdCriticalSectionNoMemory =
+    "Not enough memory to initialize KdCriticalSection";
+
 class KdCriticalSection {
   public:
-    // Throws the text "Not enough memory to initialize KdCriticalSection" when the lock
-    // object cannot be made.
     KdCriticalSection();
     ~KdCriticalSection();
     KdCriticalSection(const KdCriticalSection &) = delete;
@@ -19,6 +24,8 @@ class KdCriticalSection {
     std::recursive_mutex *m_mutex;
 };
 
+// Holds a section for its lifetime. A lock built without a section holds nothing and
+// leaves nothing.
 class KdCriticalSectionLock {
   public:
     explicit KdCriticalSectionLock(KdCriticalSection *section = nullptr);
@@ -27,6 +34,7 @@ class KdCriticalSectionLock {
     KdCriticalSectionLock(const KdCriticalSectionLock &) = delete;
     KdCriticalSectionLock &operator=(const KdCriticalSectionLock &) = delete;
 
+    // Leaves the section held so far (if any) and enters other (if not null).
     void resetCriticalSection(KdCriticalSection *other);
 
   private:

@@ -1,5 +1,6 @@
 // Sleeping and the clock. Sleeping advances the simulated world's virtual clock instead of
-// blocking, unless the run command switched real sleeping on.
+// blocking, unless the run command switched real sleeping on (then it does both). Every
+// sleep is counted in the world's clock (sleeps, sleptMs, sleepsByMs).
 #pragma once
 #include <cstdint>
 #include <ctime>

@@ -1,4 +1,5 @@
-// The machine the plug-in runs on: names, addresses, listeners, commands.
+// The machine the plug-in runs on: names, addresses, listeners, sockets, commands, the log
+// file, and the local failures a test can provoke.
 #pragma once
 #include <map>
 #include <set>
@@ -10,18 +11,42 @@ namespace sim {
 
 // ---- the machine the plug-in runs on -----------------------------------------------------
 
-struct Listener {
+// What the simulated shell answers for one command line.
+struct CommandAnswer {
+    int exitCode = 0;
+    std::string output; // standard output
+    std::string error;  // standard error
+};
+
+// One connect attempt of a socket (address, port), in the order they were made.
+struct ConnectAttempt {
     std::string address;
     int port = 0;
+    bool connected = false;
+};
+
+// Local failures: each counter makes that many of the next calls fail, then clears itself;
+// a flag fails every call while it is set.
+struct MachineFaults {
+    int lockAllocations = 0;      // KdCriticalSection cannot make its lock object
+    int threadStarts = 0;         // KdThread cannot start its thread
+    int eventInitializations = 0; // EvEvent::initialize answers false
+    int socketCreations = 0;      // UXNET_socket fails (out of descriptors)
+    bool interfaceList = false;   // CUxIPAddr::GetIFList fails
 };
 
 struct Machine {
     std::string hostName = "client1";
     std::vector<std::string> addresses{"10.0.0.10"};
-    std::map<std::string, std::vector<std::string>> names;  // host name -> addresses
+    std::map<std::string, std::vector<std::string>> names; // host name -> addresses
     std::set<std::pair<std::string, int>> listeners;       // address, port that accept
-    std::map<std::string, std::pair<int, std::string>> commands;  // command -> exit, output
+    std::set<int> openSockets;                             // sockets not yet closed
+    int nextSocket = 3;
+    std::vector<ConnectAttempt> connectAttempts;
+    std::map<std::string, CommandAnswer> commands; // command line -> answer
     std::vector<std::string> commandHistory;
+    std::string logFile = "/tmp/kdso.log"; // empty: no log file, only the capture
+    MachineFaults faults;
 };
 
-}  // namespace sim
+} // namespace sim

@@ -1,4 +1,8 @@
 // The settings store behind KDPlatformInfo.
+//
+// One store of texts keyed by section and name, like the agent's registry-like store: an
+// integer setting is kept as its decimal text, and reading a key as an integer succeeds only
+// when its whole text is a decimal number.
 #pragma once
 #include <map>
 #include <string>
@@ -9,8 +13,7 @@ namespace sim {
 // ---- settings (KDPlatformInfo) -------------------------------------------------------------
 
 struct Settings {
-    std::map<std::pair<std::string, std::string>, int> ints;           // section, name
-    std::map<std::pair<std::string, std::string>, std::string> strings;
+    std::map<std::pair<std::string, std::string>, std::string> values; // section, name -> text
 };
 
-}  // namespace sim
+} // namespace sim
