@@ -1,8 +1,9 @@
 // Reference-counted handles of the maker's libraries.
 //
 // Objects handed out through SP<T> derive from SPBase, which carries the reference count and
-// a virtual destructor: the last handle that lets go deletes the object. The count is atomic,
-// so handles to one object may be copied and dropped on different threads.
+// a virtual destructor: the last handle that lets go deletes the object (so such objects are
+// always made with new). The count is atomic, so handles to one object may be copied and
+// dropped on different threads.
 #pragma once
 #include <atomic>
 #include <cstddef>
