@@ -1,0 +1,171 @@
+#include "escape.h"
+
+#include <cstdint>
+
+#include "json/kdjson_writer.h"
+#include "json/kdjson_xml.h"
+
+namespace kdjson {
+namespace detail {
+namespace {
+
+struct EscapeTable {
+    char text[256][8];
+    std::uint8_t length[256];
+    bool plain[256];   // the byte stands for itself
+    bool unicode[256]; // written as a \u escape
+
+    void set(unsigned byte, const char *replacement) {
+        std::uint8_t n = 0;
+        while (replacement[n] != '\0') {
+            text[byte][n] = replacement[n];
+            ++n;
+        }
+        length[byte] = n;
+        plain[byte] = false;
+    }
+
+    EscapeTable() {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            text[byte][0] = static_cast<char>(byte);
+            length[byte] = 1;
+            plain[byte] = true;
+            unicode[byte] = false;
+        }
+    }
+};
+
+const EscapeTable &json_table() {
+    static const EscapeTable table = [] {
+        EscapeTable t;
+        static const char hex[] = "0123456789abcdef";
+        for (unsigned byte = 0; byte < 0x20; ++byte) {
+            const char escape[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 15], '\0'};
+            t.set(byte, escape);
+            t.unicode[byte] = true;
+        }
+        t.set('\b', "\\b");
+        t.set('\t', "\\t");
+        t.set('\n', "\\n");
+        t.set('\f', "\\f");
+        t.set('\r', "\\r");
+        for (unsigned byte : {'\b', '\t', '\n', '\f', '\r'})
+            t.unicode[byte] = false;
+        t.set('"', "\\\"");
+        t.set('\\', "\\\\");
+        t.set('/', "\\/");
+        return t;
+    }();
+    return table;
+}
+
+const EscapeTable &xml_name_table() {
+    static const EscapeTable table = [] {
+        EscapeTable t;
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            const bool alnum = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                               (byte >= '0' && byte <= '9');
+            if (!alnum)
+                t.set(byte, "_");
+        }
+        return t;
+    }();
+    return table;
+}
+
+const EscapeTable &xml_text_table() {
+    static const EscapeTable table = [] {
+        EscapeTable t;
+        t.set('<', "&lt;");
+        t.set('>', "&gt;");
+        t.set('&', "&amp;");
+        return t;
+    }();
+    return table;
+}
+
+const EscapeTable &xml_attribute_table(bool entities_done) {
+    static const EscapeTable raw = [] {
+        EscapeTable t;
+        t.set('"', "&quot;");
+        t.set('<', "&lt;");
+        t.set('&', "&amp;");
+        return t;
+    }();
+    static const EscapeTable quotes_only = [] {
+        EscapeTable t;
+        t.set('"', "&quot;");
+        return t;
+    }();
+    return entities_done ? quotes_only : raw;
+}
+
+// Appends `text` through `table`, copying runs of plain bytes at once; true when a byte
+// of `flagged` occurred.
+bool append_through(String &out, const String &text, const EscapeTable &table) {
+    bool flagged = false;
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = p + text.size();
+    while (p != end) {
+        const auto *run = p;
+        while (p != end && table.plain[*p])
+            ++p;
+        out.append(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
+        if (p == end)
+            break;
+        out.append(table.text[*p], table.length[*p]);
+        flagged = flagged || table.unicode[*p];
+        ++p;
+    }
+    return flagged;
+}
+
+} // namespace
+
+bool append_json_escaped(String &out, const String &text) {
+    return append_through(out, text, json_table());
+}
+
+void append_xml_name(String &out, const String &text) {
+    append_through(out, text, xml_name_table());
+}
+
+void append_xml_text(String &out, const String &text) {
+    append_through(out, text, xml_text_table());
+}
+
+void append_xml_attribute(String &out, const String &text, bool entities_done) {
+    append_through(out, text, xml_attribute_table(entities_done));
+}
+
+} // namespace detail
+
+String escape_string(const String &text, bool quote) {
+    String out;
+    out.reserve(text.size() * 2 + 2);
+    if (quote)
+        out += '"';
+    detail::append_json_escaped(out, text);
+    if (quote)
+        out += '"';
+    return out;
+}
+
+namespace kdjson_xml {
+
+String escape_attrib(const String &text) {
+    String out;
+    out.reserve(text.size());
+    detail::append_xml_name(out, text);
+    return out;
+}
+
+String escape_tag(const String &text) {
+    String out;
+    out.reserve(text.size() * 5);
+    detail::append_xml_text(out, text);
+    return out;
+}
+
+} // namespace kdjson_xml
+} // namespace kdjson

@@ -1,0 +1,305 @@
+// The parser over a table of inputs: every row is parsed from the byte string and from
+// an input stream, and both must give the same outcome and the same structure (also the
+// part that stays filled after a failure).
+#include <gtest/gtest.h>
+
+#include <locale>
+#include <sstream>
+#include <string>
+
+#include "json_test_support.h"
+#include "json/kdjson.h"
+
+namespace {
+
+using kdjson_test::describe;
+
+enum class Kind { object, array, value };
+
+struct Case {
+    Kind kind;
+    std::string input;
+    bool ok;
+    std::string structure; // describe() of what the parse left
+};
+
+std::ostream &operator<<(std::ostream &os, const Case &c) {
+    return os << "input " << describe(kdjson_test::text(c.input));
+}
+
+// Parses `input` as `kind`, from the byte string (stream == false) or an input stream.
+std::pair<bool, std::string> parse(Kind kind, const std::string &input, bool stream) {
+    std::istringstream in(input);
+    switch (kind) {
+    case Kind::object: {
+        kdjson::Object o;
+        const bool ok = stream ? kdjson::Object::parse(in, o) : o.parse(input);
+        return {ok, describe(o)};
+    }
+    case Kind::array: {
+        kdjson::Array a;
+        const bool ok = stream ? kdjson::Array::parse(in, a) : a.parse(input);
+        return {ok, describe(a)};
+    }
+    default: {
+        kdjson::Value v;
+        const bool ok = stream ? kdjson::Value::parse(in, v) : v.parse(input);
+        return {ok, describe(v)};
+    }
+    }
+}
+
+class ParserTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ParserTable, StringAndStreamGiveTheExpectedStructure) {
+    const Case &c = GetParam();
+    const auto from_string = parse(c.kind, c.input, false);
+    const auto from_stream = parse(c.kind, c.input, true);
+    EXPECT_EQ(from_string.first, c.ok);
+    EXPECT_EQ(from_string.second, c.structure);
+    EXPECT_EQ(from_stream, from_string);
+}
+
+const Kind O = Kind::object, A = Kind::array, V = Kind::value;
+
+// Valid and lenient input.
+INSTANTIATE_TEST_SUITE_P(
+    Accepted, ParserTable,
+    ::testing::Values(
+        Case{O, "{'b': 1, 'a': [true, null, 'x']}", true, R"({"a":[true,null,"x"],"b":1})"},
+        Case{O, R"({"k": "v", "n": -2})", true, R"({"k":"v","n":-2})"}, Case{O, "{}", true, "{}"},
+        Case{A, "[]", true, "[]"}, Case{A, " \t\r\n\v\f[ \v1\f ] ", true, "[1]"},
+        Case{A, "[1,,2]", true, "[1,null,2]"}, Case{A, "[,1]", true, "[null,1]"},
+        Case{A, "[,]", true, "[null]"}, Case{A, "[,,]", true, "[null,null]"},
+        Case{A, "[1,]", true, "[1]"}, Case{O, "{'a':1,}", true, R"({"a":1})"},
+        Case{O, "{'a':,'b':1}", true, R"({"a":null,"b":1})"}, Case{O, "{'a':}", true, "{}"},
+        Case{O, "{'b':1,'a':}", true, R"({"b":1})"}, Case{O, "{'a':1,'a':2}", true, R"({"a":2})"},
+        Case{O, "//c\n{'a':1}", true, R"({"a":1})"},
+        Case{O, "// one\r// two\n  {'a' // three\n : 1}", true, R"({"a":1})"},
+        Case{A, "[1, // c\n2]", true, "[1,2]"},
+        Case{A, "[t//c\nrue, nu//c\nll]", true, "[true,null]"},
+        Case{O, "{'a':1} further words", true, R"({"a":1})"},
+        Case{A, R"(['a\'b', "a\'b", 'a"b', "\x", "\/", "\\"])", true,
+             R"(["a'b","a\x5C'b","a\x22b","\x5Cx","/","\x5C"])"},
+        Case{A, R"(["\b\f\n\r\t"])", true, R"(["\x08\x0C\x0A\x0D\x09"])"},
+        Case{A, R"(['\u0041', '\u004G', '\u00e9', '\u20ac', '\u0000'])", true,
+             R"(["A","\x04","\xE9","\xAC","\x00"])"},
+        Case{A, "['raw\x01\n\xff']", true, R"(["raw\x01\x0A\xFF"])"},
+        Case{A, "[-1.5e3, +7, 007, .5, 5., -.5e-3, 1E+05, -0]", true,
+             "[-1500,7,7,0.5,5,-0.0005,100000,-0]"},
+        Case{A, "[1e-99999]", true, "[0]"},
+        Case{A, "[0.1, 123456789012345678901234567890, 1.7976931348623157e308]", true,
+             "[0.1,1.23456789012345679e+29,"
+             "1.7976931348623157e+308]"},
+        // A broken inner array followed by an object: the object takes its place.
+        Case{A, "[[1 {'k':2}]", true, R"([{"k":2}])"},
+        Case{O, "{'a':[1 {'k':2}}", true, R"({"a":{"k":2}})"},
+        Case{V, "[1 {'k':2}", true, R"({"k":2})"}, Case{V, "  'x'", true, R"("x")"},
+        Case{V, "5", true, "5"}, Case{V, "true", true, "true"}, Case{V, "false", true, "false"},
+        Case{V, "null", true, "null"}, Case{V, ",", true, "null"}, Case{V, "nullx", true, "null"},
+        Case{V, "1.2.3", true, "1.2"}, Case{V, "//c\n[1]", true, "[1]"}));
+
+// Rejected and truncated input: what stays filled after the failure.
+INSTANTIATE_TEST_SUITE_P(
+    Rejected, ParserTable,
+    ::testing::Values(
+        Case{O, "", false, "{}"}, Case{A, "", false, "[]"}, Case{V, "", false, "<empty>"},
+        Case{A, "  // only a comment", false, "[]"}, Case{A, "x[1]", false, "[]"},
+        Case{O, "[1]", false, "{}"}, Case{A, "{}", false, "[]"}, Case{O, "{a:1}", false, "{}"},
+        Case{O, "{'a': /*c*/ 1}", false, "{}"}, Case{O, "/*c*/{'a':1}", false, "{}"},
+        Case{A, "[1,/]", false, "[1]"}, Case{O, "{,'a':1}", false, "{}"},
+        Case{O, "{'a':1,,}", false, R"({"a":1})"}, Case{O, "{'a' 1}", false, "{}"},
+        Case{O, "{'a':1 'b':2}", false, R"({"a":1})"},
+        Case{O, "{'a':1, 'b': x}", false, R"({"a":1})"},
+        Case{O, "{'a':1,'b':{'c':[1,2 x]}}", false, R"({"a":1})"},
+        Case{O, "{'a':1,'a':x}", false, R"({"a":1})"}, Case{A, "[1 2]", false, "[1]"},
+        Case{A, "[1, 2 x]", false, "[1,2]"}, Case{A, "[0x1F]", false, "[0]"},
+        Case{A, "[1.2.3]", false, "[1.2]"}, Case{A, "[1e]", false, "[]"},
+        Case{A, "[1e+]", false, "[]"}, Case{A, "[.]", false, "[]"}, Case{A, "[-]", false, "[]"},
+        Case{A, "[--1]", false, "[]"}, Case{A, "[- 1]", false, "[]"},
+        Case{A, "[1e99999]", false, "[]"}, Case{A, "[-1e99999]", false, "[]"},
+        Case{A, "[NaN]", false, "[]"}, Case{A, "[Infinity]", false, "[]"},
+        Case{A, "[True]", false, "[]"}, Case{A, "[NULL]", false, "[]"},
+        Case{A, "[nul]", false, "[]"},
+        // A comment inside a keyword that then fails to match cannot be put back.
+        Case{A, "[t//c\nrux]", false, "[]"}, Case{A, "[1, t//c\nx, 2]", false, "[1]"},
+        Case{A, "[t//c\nnull]", false, "[]"}, Case{A, "[n//c\n{'a':1}]", false, "[]"},
+        Case{A, "['abc", false, "[]"}, Case{A, "[\"a\\", false, "[]"},
+        Case{A, R"(["\u"])", false, "[]"}, Case{A, R"(["\u00)", false, "[]"},
+        Case{V, "nul", false, "<empty>"}, Case{V, "-", false, "<empty>"},
+        Case{V, "[1 2]", false, "<empty>"}, Case{V, "{'a':1", false, "<empty>"},
+        Case{V, "/x", false, "<empty>"}, Case{V, "}", false, "<empty>"}, Case{A, "[", false, "[]"},
+        Case{A, "[1", false, "[1]"}, Case{A, "[1,", false, "[1]"}, Case{A, "[tru", false, "[]"},
+        Case{A, "[[1,2],[3", false, "[[1,2]]"}, Case{O, "{\"k\":\"v\"", false, R"({"k":"v"})"},
+        Case{O, "{\"k\":", false, "{}"}, Case{O, "{\"k", false, "{}"}, Case{O, "{", false, "{}"},
+        Case{O, "{'a':1, 'b':", false, R"({"a":1})"}));
+
+TEST(ParserStream, LeavesWhatFollowsTheValueUnread) {
+    std::istringstream in("{'a':1} rest");
+    kdjson::Object o;
+    ASSERT_TRUE(kdjson::Object::parse(in, o));
+    std::string rest;
+    std::getline(in, rest);
+    EXPECT_EQ(rest, " rest");
+}
+
+TEST(ParserStream, NeverThrowsWhateverTheExceptionMask) {
+    std::istringstream in("[1, 2");
+    in.exceptions(std::ios_base::failbit | std::ios_base::badbit | std::ios_base::eofbit);
+    kdjson::Array a;
+    bool ok = true;
+    EXPECT_NO_THROW(ok = kdjson::Array::parse(in, a));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(describe(a), "[1,2]");
+    EXPECT_EQ(in.exceptions(),
+              std::ios_base::failbit | std::ios_base::badbit | std::ios_base::eofbit);
+}
+
+TEST(ParserReuse, AFailedParseReleasesThePayloadAndKeepsTheTag) {
+    kdjson::Value s = kdjson_test::text("old");
+    EXPECT_FALSE(s.parse("x"));
+    EXPECT_TRUE(s.empty());
+    EXPECT_FALSE(s.is<kdjson::String>()); // never read through get
+
+    kdjson::Value n = kdjson_test::number(5);
+    EXPECT_FALSE(n.parse("x"));
+    ASSERT_TRUE(n.is<kdjson::Number>()); // a number has no payload to release
+    EXPECT_EQ(n.get<kdjson::Number>(), 5);
+
+    kdjson::Object o;
+    o << kdjson_test::text("pending");
+    EXPECT_TRUE(o.parse("{'a':1}"));
+    o << kdjson_test::number(2); // the parse left the pending key alone
+    EXPECT_EQ(describe(o), R"({"a":1,"pending":2})");
+}
+
+// Nesting depth: a document from outside must not be able to exhaust the stack.
+std::string nested_arrays(std::size_t depth, const std::string &inner = "1") {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+TEST(ParserDepth, AcceptsUpToTheLimitAndFailsCleanlyPastIt) {
+    kdjson::Array a;
+    EXPECT_TRUE(a.parse(nested_arrays(kdjson::max_depth)));
+    EXPECT_FALSE(a.parse(nested_arrays(kdjson::max_depth + 1)));
+
+    kdjson::Value v;
+    EXPECT_TRUE(v.parse(nested_arrays(kdjson::max_depth)));
+    EXPECT_FALSE(v.parse(nested_arrays(kdjson::max_depth + 1)));
+
+    std::string objects;
+    for (unsigned i = 0; i < kdjson::max_depth; ++i)
+        objects += "{'k':";
+    objects += "1" + std::string(kdjson::max_depth, '}');
+    kdjson::Object o;
+    EXPECT_TRUE(o.parse(objects));
+    EXPECT_FALSE(o.parse("{'k':" + objects + "}"));
+}
+
+TEST(ParserDepth, AHostileDocumentFailsAndKeepsWhatCameBefore) {
+    kdjson::Array a;
+    EXPECT_FALSE(a.parse("[1, " + std::string(200000, '[')));
+    EXPECT_EQ(describe(a), "[1]");
+
+    std::string mixed;
+    for (int i = 0; i < 100000; ++i)
+        mixed += "[{'a':";
+    kdjson::Object o;
+    EXPECT_FALSE(o.parse("{'x':1, 'y':" + mixed));
+    EXPECT_EQ(describe(o), R"({"x":1})");
+
+    std::istringstream in("[" + std::string(200000, '['));
+    EXPECT_FALSE(kdjson::Array::parse(in, a));
+}
+
+TEST(ParserDepth, TheDeepestAcceptedDocumentCopiesWritesAndFrees) {
+    kdjson::Array a;
+    ASSERT_TRUE(a.parse(nested_arrays(kdjson::max_depth, "'x'")));
+    kdjson::Array copy(a);
+    const std::string pretty = copy.json();
+    EXPECT_EQ(std::count(pretty.begin(), pretty.end(), '['), kdjson::max_depth);
+    std::ostringstream compact;
+    compact << a;
+    EXPECT_EQ(compact.str(), nested_arrays(kdjson::max_depth, "\"x\""));
+    EXPECT_FALSE(a.xml(kdjson::JXML, "", "").empty());
+}
+
+// A comma-decimal locale, as a host may install process-wide.
+struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+class GlobalLocale : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previous_ = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    }
+    void TearDown() override { std::locale::global(previous_); }
+
+  private:
+    std::locale previous_;
+};
+
+TEST_F(GlobalLocale, NumbersAndWhitespaceFollowTheClassicLocale) {
+    kdjson::Array a;
+    ASSERT_TRUE(a.parse("[1.5]"));
+    EXPECT_EQ(describe(a), "[1.5]");
+    ASSERT_TRUE(a.parse("[1,5]"));
+    EXPECT_EQ(describe(a), "[1,5]");
+    ASSERT_TRUE(a.parse("[1.000]"));
+    EXPECT_EQ(describe(a), "[1]");
+
+    std::istringstream in("[2.5, 1.000]");
+    in.imbue(std::locale()); // the comma locale
+    ASSERT_TRUE(kdjson::Array::parse(in, a));
+    EXPECT_EQ(describe(a), "[2.5,1]");
+
+    EXPECT_EQ(a.json(), "[\n\t2.5,\n\t1 \n] \n");
+    EXPECT_NE(a.xml(kdjson::JSONx, "", "").find("<>2.5</>"), std::string::npos);
+}
+
+TEST(ParserBlocks, CommentMatchAndIdentifier) {
+    std::istringstream comment("// text\r\n  next");
+    EXPECT_TRUE(kdjson::parse_comment(comment));
+    EXPECT_EQ(comment.get(), 'n');
+
+    std::istringstream slash("/x");
+    EXPECT_FALSE(kdjson::parse_comment(slash));
+    EXPECT_EQ(slash.get(), '/'); // the probe consumed nothing
+
+    std::istringstream literal("  tr//c\nue");
+    EXPECT_TRUE(kdjson::match("true", literal));
+    std::istringstream mismatch("  trux");
+    EXPECT_FALSE(kdjson::match("true", mismatch));
+    EXPECT_EQ(mismatch.get(), 't'); // only the whitespace went
+
+    struct Row {
+        std::string input;
+        bool ok;
+        std::string out;
+    };
+    for (const Row &row :
+         {Row{"  abc_1$ :", true, "abc_1$"}, Row{":", true, ""}, Row{"a b-c:", true, "abc"},
+          Row{"1abc:", false, ""}, Row{"abc", false, "abc"}}) {
+        std::istringstream in(row.input);
+        std::string out;
+        EXPECT_EQ(kdjson::parse_identifier(in, out), row.ok) << row.input;
+        EXPECT_EQ(out, row.out) << row.input;
+        if (row.ok) {
+            EXPECT_EQ(in.get(), ':') << "the colon is left unread";
+        }
+    }
+
+    std::istringstream number(" 12.5e1x");
+    kdjson::Number n = 0;
+    EXPECT_TRUE(kdjson::parse_number(number, n));
+    EXPECT_EQ(n, 125);
+    EXPECT_EQ(number.get(), 'x');
+    std::istringstream bad(" 1e+x");
+    EXPECT_FALSE(kdjson::parse_number(bad, n));
+    EXPECT_EQ(bad.get(), '1'); // back where the number began
+}
+
+} // namespace
