@@ -2,6 +2,8 @@
 
 namespace sim {
 
+void ProgressWorld(World &world); // Progress.cpp
+
 World &TheWorld() {
     static World *world = new World();
     return *world;
@@ -21,6 +23,7 @@ void AdvanceClock(std::int64_t ms) {
     Lock lock(WorldMutex());
     if (ms > 0)
         TheWorld().clock.nowMs += ms;
+    ProgressWorld(TheWorld());
 }
 
 } // namespace sim

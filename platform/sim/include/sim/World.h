@@ -6,9 +6,14 @@
 // (sim::Lock); tests build the world with sim::Builder (Builder.h) and read it back the
 // same way. No plug-in source includes anything from here.
 #pragma once
+#include "sim/Arrays.h"
 #include "sim/Clock.h"
+#include "sim/Counters.h"
+#include "sim/Faults.h"
 #include "sim/Machine.h"
 #include "sim/Product.h"
+#include "sim/Replication.h"
+#include "sim/Servers.h"
 #include "sim/Settings.h"
 #include <cstdint>
 #include <mutex>
@@ -24,7 +29,12 @@ struct World {
     Machine machine;
     Settings settings;
     Clock clock;
-    // Arrays, OCUM/DFM servers, faults and counters are added by the array library's world.
+    std::vector<Array> arrays;
+    std::vector<Relationship> relationships;
+    std::vector<ManagementServer> servers;
+    Faults faults;
+    Counters counters;
+    std::uint64_t nextId = 1; // source of the world's UUIDs, serials and operation ids
 };
 
 // The process-wide world and its mutex. Hold the lock while touching the world.
@@ -35,7 +45,12 @@ typedef std::lock_guard<std::recursive_mutex> Lock;
 // Restores an empty world (used by every test's fixture).
 void ResetWorld();
 
-// Advances the clock by ms (and notifies the parts of the world that progress with time).
+// Advances the clock by ms and lets transfers and server jobs progress.
 void AdvanceClock(std::int64_t ms);
 
-}  // namespace sim
+// Every non-empty password the world knows: arrays, vservers, MetroCluster partners,
+// management servers and the product's registered arrays. No text a stand-in writes may
+// contain one.
+std::vector<std::string> KnownSecrets();
+
+} // namespace sim

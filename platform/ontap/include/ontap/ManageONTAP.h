@@ -1,0 +1,123 @@
+// ManageONTAP: the array client library's connection to one ONTAP array (a 7-mode filer, a
+// cluster or one of its vservers), here over the simulated world of kdsim.
+//
+// Behaviour where the callers leave it to the library:
+// - Aim. The setters aim the object; the connect resolves the aim in the world:
+//   * physical filer set: the cluster (or filer) of that name. The vserver is the one named by
+//     SetVserver, else the one that the file-server name names (vserver name or an interface's
+//     name or address), else none: the cluster's own management interface. The cluster's login
+//     and password apply (tunnelling).
+//   * no physical filer: the file-server name names a filer or cluster (its name, an alias, an
+//     address, a node), whose login applies; with SetVserver naming one of a cluster's vservers
+//     the connection is that vserver's, still with the cluster's login. Otherwise the name names
+//     a vserver (its name, NDMP or ZAPI host name, an interface's name or address), whose own
+//     login applies.
+//   Names are compared without regard to case.
+// - Refused connects: 2 no or unknown host name, 15 vserver not found, 34 host known but
+//   unreachable, 33 wrong login or password. Error texts name hosts and logins, never passwords.
+// - MetroCluster: when the aim cannot be reached (2 or 34) and a partner is set, the partner is
+//   tried with the partner's login and password and the same vserver name; IsPartnerActive is
+//   then true. Otherwise IsPartnerActive is the reached cluster's report that its partner serves.
+// - Flags, filled by a connect: 0x1 cluster mode, 0x2 the cluster's own management interface
+//   (no vserver), 0x10 a vserver with infinite volume, 0x100 partner active. CloseConnection
+//   keeps them; re-aiming clears them.
+// - Re-aiming: a setter that changes the file server, physical filer, vserver, login, password,
+//   the partner's name, login, password or state, or the connect type drops an open connection;
+//   setting the value it already has changes nothing. SetUniqueIdentifier, SetVolume and SetJobId
+//   never drop it.
+// - OpenConnection on an open connection answers 1 without asking the array again. Every other
+//   operation connects on demand when the object is not connected (never opened, closed or
+//   re-aimed), and fails with 34, dropping the connection, when its array became unreachable.
+// - Last error: every operation (a method answering 1 or 0) sets it, a failure to its number and
+//   text, a success to 0 and an empty text. Setters, accessors and the flag tests leave it.
+// - SetPassword's flag says where the password came from (true: straight from a host getter);
+//   both are used alike. The connect type (default MONTAP_CONNECT_HTTP) is stored and reported.
+// - GetVserverName: the vserver set, else the vserver of the connection.
+// - GetAliasList: a 7-mode filer gives one role (0) with its name, aliases, addresses and its
+//   interfaces' names and addresses; a vserver gives role 1 (NFS) and role 2 (CIFS), each with the
+//   name and address of every interface of that role in interface order (a role without
+//   interfaces is left out); a cluster's management interface gives one role (0) with the
+//   cluster's name, aliases and addresses. The list is replaced, and left alone on failure.
+// - GetVserverList: on a cluster connection every vserver whose name equals the filter (empty:
+//   all), on a vserver connection that vserver when it passes the filter; on 7-mode error 14.
+//   Each carries its name, NDMP and ZAPI host names (its name when unset), its data interfaces
+//   grouped by role in ascending order (1 NFS, 2 CIFS, 3 iSCSI, 4 FCP, each interface's name
+//   then address), its aggregates and UUID. The flag and the query type list the same.
+// - Counters and faults: every operation is counted in the world's counters under the system it
+//   talks to and consults the world's fault rules before anything else; a faulted call fails with
+//   the rule's error and changes nothing. A rule's target may be the array, the vserver, the
+//   configured file-server name or one of the operation's own targets (volume, path, ...).
+// - Threads: each operation takes the world's lock; one object is used by one thread at a time,
+//   different objects from different threads.
+#pragma once
+#include "host/OntapRecords.h"
+#include "ontap/OntapErrors.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ontap_detail {
+struct OntapState;
+struct Access;
+} // namespace ontap_detail
+
+class ManageONTAPDFMBase;
+
+class ManageONTAP {
+  public:
+    explicit ManageONTAP(std::uint64_t jobId = 0);
+    ~ManageONTAP();
+    ManageONTAP(const ManageONTAP &) = delete;
+    ManageONTAP &operator=(const ManageONTAP &) = delete;
+
+    void SetJobId(std::uint64_t jobId);
+
+    // ---- aim
+    void SetConnectType(montapConnectType type);
+    void SetFileServerName(const std::string &name);
+    void SetPhysicalFiler(const std::string &name);
+    void SetVserver(const std::string &name);
+    void SetLogin(const std::string &login);
+    void SetPassword(const std::string &password, bool fromHost);
+    void SetPartnerFileServerName(const std::string &name);
+    void SetPartnerLogin(const std::string &login);
+    void SetPartnerPassword(const std::string &password);
+    void SetPartnerAsActive(bool active);
+    void SetUniqueIdentifier(const std::string &id);
+
+    // ---- connection
+    int OpenConnection();
+    int CloseConnection();
+    bool IsConnected() const;
+    bool IsCluster() const;
+    bool IsClusterInterface() const;
+    bool IsInfiniteVolVserver() const;
+    bool IsPartnerActive() const;
+
+    // ---- accessors
+    std::string GetFileServerName() const;
+    std::string GetVserverName() const;
+    std::string GetVolume() const;
+    void SetVolume(const std::string &volume);
+    montapConnectType GetConnectType() const;
+
+    // ---- the last error
+    int GetLastError() const;
+    int GetLastError(std::string &text) const;
+    int GetLastError(MoErrCode_t &error) const;
+
+    // ---- names and vservers
+    int GetAliasList(std::vector<MOCModeAlias> &aliases);
+    int GetVserverList(std::vector<MOVserverInfo_t> &vservers, const std::string &filter,
+                       bool withInterfaces, int queryType);
+
+  private:
+    friend struct ontap_detail::Access;
+    friend class ManageONTAPDFMBase;
+    struct ServerSession {};
+    // The connection inside a management-server object (not counted as a ManageONTAP).
+    ManageONTAP(std::uint64_t jobId, ServerSession);
+
+    std::unique_ptr<ontap_detail::OntapState> m_state;
+};

@@ -1,0 +1,96 @@
+// What moves on when the world's clock advances: SnapMirror/SnapVault transfers and the jobs
+// of management servers.
+#include "sim/Find.h"
+#include "sim/World.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+Volume *EndpointVolume(World &world, const Endpoint &end) {
+    Vserver *system = FindSystem(world, end.system);
+    return system ? FindVolume(*system, end.volume) : nullptr;
+}
+
+SnapshotOwnerKind OwnerKindOf(const Relationship &relationship) {
+    return relationship.type == 1 ? SnapshotOwnerKind::SnapVault : SnapshotOwnerKind::SnapMirror;
+}
+
+// The relationship's base snapshot on the source stays busy; the former base is released.
+void MoveBase(Volume &source, const Relationship &relationship, const std::string &newBase) {
+    for (Snapshot &snapshot : source.snapshots) {
+        auto &owners = snapshot.owners;
+        owners.erase(std::remove_if(
+                         owners.begin(), owners.end(),
+                         [&](const SnapshotOwner &owner) { return owner.name == relationship.id; }),
+                     owners.end());
+        if (snapshot.name == newBase)
+            owners.push_back({OwnerKindOf(relationship), relationship.id});
+    }
+}
+
+void CompleteTransfer(World &world, Relationship &relationship, const Transfer &transfer) {
+    relationship.status = "idle";
+    Volume *source = EndpointVolume(world, relationship.source);
+    Volume *destination = EndpointVolume(world, relationship.destination);
+    Snapshot *sent = source ? FindSnapshot(*source, transfer.snapshot) : nullptr;
+    if (!sent || !destination) {
+        relationship.lastError = "Transfer of snapshot [" + transfer.snapshot + "] failed";
+        return;
+    }
+    relationship.lastError.clear();
+    if (!FindSnapshot(*destination, sent->name))
+        destination->snapshots.push_back(*sent);
+    FindSnapshot(*destination, sent->name)->owners.clear();
+    if (relationship.type != 1) { // a mirror's active file system is the snapshot's
+        destination->files = sent->files;
+        destination->luns = sent->luns;
+    }
+    relationship.baseSnapshot = sent->name;
+    MoveBase(*source, relationship, sent->name);
+}
+
+void ProgressTransfers(World &world) {
+    for (Relationship &relationship : world.relationships) {
+        std::vector<Transfer> due;
+        auto &running = relationship.transfers;
+        for (auto it = running.begin(); it != running.end();) {
+            if (it->endMs <= world.clock.nowMs) {
+                due.push_back(*it);
+                it = running.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const Transfer &transfer : due)
+            CompleteTransfer(world, relationship, transfer);
+    }
+}
+
+void ProgressJobs(World &world) {
+    std::vector<std::function<void(World &)>> effects;
+    for (ManagementServer &server : world.servers) {
+        for (ServerJob &job : server.jobs) {
+            if (job.done || job.endMs > world.clock.nowMs)
+                continue;
+            job.done = true;
+            job.status = job.finalStatus;
+            if (job.onComplete)
+                effects.push_back(job.onComplete);
+        }
+    }
+    // The effects may change the servers' lists, so they run after the walk.
+    for (const auto &effect : effects)
+        effect(world);
+}
+
+} // namespace
+
+void ProgressWorld(World &world) {
+    ProgressTransfers(world);
+    ProgressJobs(world);
+}
+
+} // namespace sim

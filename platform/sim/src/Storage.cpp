@@ -1,0 +1,18 @@
+#include "sim/Storage.h"
+
+namespace sim {
+
+int MaxSnapshotsPerVolume(int major, int minor) {
+    return (major > 9 || (major == 9 && minor >= 4)) ? 1023 : 255;
+}
+
+Snapshot TakeSnapshot(const Volume &volume, const std::string &name, std::int64_t createTime) {
+    Snapshot snapshot;
+    snapshot.name = name;
+    snapshot.createTime = createTime;
+    snapshot.files = volume.files;
+    snapshot.luns = volume.luns;
+    return snapshot;
+}
+
+} // namespace sim
