@@ -1,7 +1,7 @@
 // Builder: arrays, nodes, aggregates, vservers and interfaces; registration.
 #include "sim/Builder.h"
 
-#include "IndexOf.h"
+#include "Select.h"
 #include "sim/Find.h"
 #include "sim/Ids.h"
 
@@ -14,8 +14,7 @@ Builder::Builder(World &world) : world_(world) {}
 
 sim::Array &Builder::NewArray(const std::string &name, Mode mode) {
     Lock lock(WorldMutex());
-    const int index =
-        IndexOf(world_.arrays, [&](const sim::Array &array) { return array.name == name; });
+    const int index = IndexOf(world_.arrays, Named(name));
     if (index >= 0) {
         if (world_.arrays[index].mode != mode)
             throw std::logic_error("array [" + name + "] exists in the other mode");
@@ -159,17 +158,13 @@ Builder &Builder::Vserver(const std::string &name) {
     sim::Array &array = CurrentArray();
     if (array.mode != Mode::Cluster)
         throw std::logic_error("a 7-mode filer has no vservers");
-    int index =
-        IndexOf(array.vservers, [&](const sim::Vserver &vserver) { return vserver.name == name; });
-    if (index < 0) {
+    vserver_ = SelectOrAdd(array.vservers, Named(name), [&] {
         sim::Vserver vserver;
         vserver.name = name;
         vserver.uuid = NewUuid(world_);
         vserver.iscsiNodeName = "iqn.1992-08.com.netapp:sn." + vserver.uuid + ":vs." + name;
-        array.vservers.push_back(vserver);
-        index = static_cast<int>(array.vservers.size()) - 1;
-    }
-    vserver_ = index;
+        return vserver;
+    });
     focus_ = Focus::Vserver;
     volume_ = lun_ = share_ = -1;
     return *this;

@@ -1,7 +1,7 @@
 // Builder: OCUM/DFM servers with their datasets, storage services and backups.
 #include "sim/Builder.h"
 
-#include "IndexOf.h"
+#include "Select.h"
 
 #include <stdexcept>
 
@@ -9,11 +9,7 @@ namespace sim {
 
 namespace {
 
-int SelectServer(World &world, const std::string &name, ServerKind kind) {
-    int index =
-        IndexOf(world.servers, [&](const ManagementServer &server) { return server.name == name; });
-    if (index >= 0)
-        return index;
+ManagementServer NewServer(const std::string &name, ServerKind kind) {
     ManagementServer server;
     server.name = name;
     server.kind = kind;
@@ -21,26 +17,27 @@ int SelectServer(World &world, const std::string &name, ServerKind kind) {
         server.versionMajor = 5;
         server.versionMinor = 2;
     }
-    world.servers.push_back(server);
-    return static_cast<int>(world.servers.size()) - 1;
+    return server;
 }
 
 } // namespace
 
-Builder &Builder::Ocum(const std::string &name) {
+Builder &Builder::Server(const std::string &name, ServerKind kind) {
     Lock lock(WorldMutex());
-    server_ = SelectServer(world_, name, ServerKind::Ocum);
+    server_ = SelectOrAdd(world_.servers, Named(name), [&] { return NewServer(name, kind); });
+    if (world_.servers[server_].kind != kind)
+        throw std::logic_error("server [" + name + "] exists as the other kind");
     focus_ = Focus::Server;
     dataset_ = -1;
     return *this;
 }
 
+Builder &Builder::Ocum(const std::string &name) {
+    return Server(name, ServerKind::Ocum);
+}
+
 Builder &Builder::Dfm(const std::string &name) {
-    Lock lock(WorldMutex());
-    server_ = SelectServer(world_, name, ServerKind::Dfm7Mode);
-    focus_ = Focus::Server;
-    dataset_ = -1;
-    return *this;
+    return Server(name, ServerKind::Dfm7Mode);
 }
 
 Builder &Builder::HostName(const std::string &fileServer, const std::string &nameOnServer) {

@@ -2,7 +2,7 @@
 // replication relationships.
 #include "sim/Builder.h"
 
-#include "IndexOf.h"
+#include "Select.h"
 #include "sim/Find.h"
 #include "sim/Ids.h"
 
@@ -26,9 +26,7 @@ Builder &Builder::Volume(const std::string &name, const std::string &aggregate,
     Lock lock(WorldMutex());
     sim::Array &array = CurrentArray();
     sim::Vserver &vserver = CurrentVserver();
-    int index =
-        IndexOf(vserver.volumes, [&](const sim::Volume &volume) { return volume.name == name; });
-    if (index < 0) {
+    volume_ = SelectOrAdd(vserver.volumes, Named(name), [&] {
         sim::Volume volume;
         volume.name = name;
         volume.aggregate = aggregate.empty() ? DefaultAggregate(array, vserver) : aggregate;
@@ -40,10 +38,8 @@ Builder &Builder::Volume(const std::string &name, const std::string &aggregate,
             std::find(vserver.aggregates.begin(), vserver.aggregates.end(), volume.aggregate) ==
                 vserver.aggregates.end())
             vserver.aggregates.push_back(volume.aggregate);
-        vserver.volumes.push_back(volume);
-        index = static_cast<int>(vserver.volumes.size()) - 1;
-    }
-    volume_ = index;
+        return volume;
+    });
     lun_ = -1;
     return *this;
 }
@@ -67,20 +63,19 @@ Builder &Builder::Lun(const std::string &name, std::uint64_t sizeBytes,
     Lock lock(WorldMutex());
     sim::Volume &volume = CurrentVolume();
     const std::string path = "/vol/" + volume.name + "/" + name;
-    int index = IndexOf(volume.luns, [&](const sim::Lun &lun) { return lun.path == path; });
-    if (index < 0) {
-        sim::Lun lun;
-        lun.path = path;
-        lun.sizeBytes = sizeBytes;
-        lun.usedBytes = sizeBytes / 4;
-        lun.serial = NewSerial(world_);
-        lun.uuid = NewUuid(world_);
-        lun.contents = contents;
-        volume.luns.push_back(lun);
-        volume.usedBytes += lun.usedBytes;
-        index = static_cast<int>(volume.luns.size()) - 1;
-    }
-    lun_ = index;
+    lun_ = SelectOrAdd(
+        volume.luns, [&](const sim::Lun &lun) { return lun.path == path; },
+        [&] {
+            sim::Lun lun;
+            lun.path = path;
+            lun.sizeBytes = sizeBytes;
+            lun.usedBytes = sizeBytes / 4;
+            lun.serial = NewSerial(world_);
+            lun.uuid = NewUuid(world_);
+            lun.contents = contents;
+            volume.usedBytes += lun.usedBytes;
+            return lun;
+        });
     return *this;
 }
 
@@ -150,16 +145,12 @@ Builder &Builder::Export(const std::string &path, const std::vector<std::string>
 Builder &Builder::Share(const std::string &name, const std::string &path) {
     Lock lock(WorldMutex());
     sim::Vserver &vserver = CurrentVserver();
-    int index =
-        IndexOf(vserver.shares, [&](const sim::CifsShare &share) { return share.name == name; });
-    if (index < 0) {
+    share_ = SelectOrAdd(vserver.shares, Named(name), [&] {
         sim::CifsShare share;
         share.name = name;
         share.path = path;
-        vserver.shares.push_back(share);
-        index = static_cast<int>(vserver.shares.size()) - 1;
-    }
-    share_ = index;
+        return share;
+    });
     return *this;
 }
 

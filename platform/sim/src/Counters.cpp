@@ -9,7 +9,8 @@ int CallCount(const std::string &method, const std::string &system) {
     Lock lock(WorldMutex());
     int count = 0;
     for (const CallRecord &call : TheWorld().counters.log)
-        if (call.method == method && (system.empty() || SameName(call.system, system)))
+        if (call.method == method &&
+            (system.empty() || SameName(call.system, system) || SameName(call.array, system)))
             ++count;
     return count;
 }

@@ -38,6 +38,7 @@ TEST_F(OntapCounters, CallsAreCountedPerMethodAndPerSystem) {
     EXPECT_EQ(2, counters.callsPerSystem.at("f7"));
     EXPECT_EQ(2, sim::CallCount("GetAliasList", "F7"));
     EXPECT_EQ(1, sim::CallCount("GetAliasList", "svm1"));
+    EXPECT_EQ(1, sim::CallCount("GetAliasList", "c1")); // the cluster counts its vservers' calls
     EXPECT_EQ(2, counters.connects);
     ASSERT_EQ(4u, counters.log.size());
     EXPECT_EQ("OpenConnection", counters.log[0].method);

@@ -101,6 +101,7 @@ class Builder {
     enum class Focus { None, Array, Vserver, Server };
 
     sim::Array &NewArray(const std::string &name, Mode mode);
+    Builder &Server(const std::string &name, ServerKind kind);
     void AddName(const std::string &name, const std::string &address);
     sim::CifsShare &CurrentShare();
     sim::Dataset &CurrentDataset();

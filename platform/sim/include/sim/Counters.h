@@ -36,7 +36,8 @@ struct Counters {
     std::vector<CallRecord> log; // every call, in order
 };
 
-// Calls of method, on any system ("" for system) or on that system (without regard to case).
+// Calls of method: on any system ("" for system), or on that system or any system of that
+// array (a cluster's name counts the calls to its vservers too); without regard to case.
 int CallCount(const std::string &method, const std::string &system = std::string());
 // Real connects to a system.
 int ConnectCount(const std::string &system);
