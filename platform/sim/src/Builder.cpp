@@ -188,6 +188,8 @@ Builder &Builder::Lif(const std::string &name, const std::string &address, Role 
     sim::Vserver &vserver = CurrentVserver();
     vserver.interfaces.push_back(lif);
     AddName(name, address);
+    if (role == Role::Nfs || role == Role::Cifs)
+        world_.machine.listeners.insert({address, role == Role::Nfs ? 2049 : 445});
     // The vserver's own name resolves to its management interface, else to its first one.
     auto &names = world_.machine.names;
     if (role == Role::Management && array.mode == Mode::Cluster)

@@ -40,7 +40,7 @@ TEST(Builder, NamingAnObjectAgainSelectsIt) {
     EXPECT_EQ("", luns[0].contents); // selected, not made again
 }
 
-TEST(Builder, AddressesAndInterfacesResolve) {
+TEST(Builder, AddressesAndInterfacesResolveAndDataInterfacesListen) {
     sim::Builder()
         .Cluster("c1")
         .Address("10.0.0.1")
@@ -58,6 +58,11 @@ TEST(Builder, AddressesAndInterfacesResolve) {
     EXPECT_EQ(Addresses{"10.0.1.1"}, names.at("v1-nfs"));
     EXPECT_EQ(Addresses{"10.0.1.9"}, names.at("v1"));
     EXPECT_EQ(Addresses{"10.0.2.1"}, names.at("v2"));
+    const auto &listeners = World().machine.listeners;
+    EXPECT_EQ(1u, listeners.count({"10.0.1.1", 2049}));
+    EXPECT_EQ(1u, listeners.count({"10.0.2.1", 445}));
+    EXPECT_EQ(0u, listeners.count({"10.0.1.9", 2049})); // management interfaces serve no data
+    EXPECT_EQ(2u, listeners.size());
 }
 
 TEST(Builder, RegisterDescribesTheObjectChosenLast) {

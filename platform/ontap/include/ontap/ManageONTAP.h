@@ -14,7 +14,8 @@
 //     login applies.
 //   Names are compared without regard to case.
 // - Refused connects: 2 no or unknown host name, 15 vserver not found, 34 host known but
-//   unreachable, 33 wrong login or password. Error texts name hosts and logins, never passwords.
+//   unreachable, 33 a wrong or empty login or password. Error texts name hosts and logins,
+//   never passwords.
 // - MetroCluster: when the aim cannot be reached (2 or 34) and a partner is set, the partner is
 //   tried with the partner's login and password and the same vserver name; IsPartnerActive is
 //   then true. Otherwise IsPartnerActive is the reached cluster's report that its partner serves.

@@ -24,13 +24,13 @@ struct OntapVersion {
     int micro = 0;
 };
 
-// A network interface: a data LIF of a vserver or an interface of a 7-mode filer.
+// A network interface: a data LIF of a vserver or an interface of a 7-mode filer. Whether a
+// host can reach it is the machine's listener table (Machine.h).
 struct Interface {
     std::string name;
     std::string address;
     Role role = Role::Nfs;
     std::string node; // the node that currently hosts it (cluster mode)
-    bool up = true;
 };
 
 struct Node {

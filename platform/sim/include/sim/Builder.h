@@ -13,7 +13,8 @@
 // Unreachable and Register apply to the object chosen last: a vserver (after Vserver), an
 // array (after Cluster or Filer) or a management server (after Ocum or Dfm). Addresses and
 // interface names are also entered in the machine's name table, so that they resolve; a
-// vserver's name resolves to its management interface, else to its first interface.
+// vserver's name resolves to its management interface, else to its first interface. An NFS
+// interface listens on port 2049 and a CIFS interface on 445 (the machine's listeners).
 // A call that does not fit (a volume without a vserver, a LUN without a volume) throws
 // std::logic_error: it is a mistake in the test.
 #pragma once
