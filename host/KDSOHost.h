@@ -73,8 +73,8 @@ class SnapInfo {
     virtual void SetLunPath(const char *path) = 0;
     virtual void SetVolumeName(const char *name) = 0;
     virtual int GetValue64(int id, KDUint64 *value) = 0;
-    // A utility object the caller deletes.
-    virtual KDOSUtil *GetNativeOSUtil() = 0;
+    // True when a utility object was handed over in *util; the caller deletes it.
+    virtual bool GetNativeOSUtil(KDOSUtil **util) = 0;
 };
 
 class KDOSUtil {

@@ -157,18 +157,21 @@ void append_number(String &out, Number x, int precision) {
         precision = 1;
     const int integer_digits = precision < max_gathered_digits ? precision : max_gathered_digits;
     char buffer[128];
-    if (std::isfinite(x) && x == std::trunc(x) && std::fabs(x) < powers_of_ten[integer_digits]) {
-        // An integer of at most `precision` digits: %g writes its digits alone.
-        std::uint64_t n = static_cast<std::uint64_t>(std::fabs(x));
-        char *q = buffer + sizeof buffer;
-        do {
-            *--q = static_cast<char>('0' + n % 10);
-            n /= 10;
-        } while (n != 0);
-        if (std::signbit(x))
-            *--q = '-';
-        out.append(q, buffer + sizeof buffer);
-        return;
+    const Number magnitude = std::fabs(x);
+    if (magnitude < powers_of_ten[integer_digits]) { // false for infinities and NaN
+        std::uint64_t n = static_cast<std::uint64_t>(magnitude);
+        if (static_cast<Number>(n) == magnitude) {
+            // An integer of at most `precision` digits: %g writes its digits alone.
+            char *q = buffer + sizeof buffer;
+            do {
+                *--q = static_cast<char>('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            if (std::signbit(x))
+                *--q = '-';
+            out.append(q, buffer + sizeof buffer);
+            return;
+        }
     }
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, precision);

@@ -160,9 +160,9 @@ inline bool number_start(int c) {
 template <class Source> bool value(Source &in, Value &result, unsigned depth) {
     result.reset();
     {
-        auto text = std::make_unique<String>();
-        if (string(in, *text)) {
-            Access::adopt(result, std::move(text));
+        String text;
+        if (string(in, text)) {
+            Access::adopt(result, std::make_unique<String>(std::move(text)));
             return true;
         }
     }

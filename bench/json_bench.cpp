@@ -1,0 +1,237 @@
+// Parse and write throughput of kdjson next to nlohmann-json and rapidjson, on documents
+// of the shapes the plug-in reads: replication relationship records, SVM mappings, LUN
+// map-info, and a 1 MB list of such records. Prints MB/s (of the input document) per
+// library and the ratio of kdjson to each peer.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "json/kdjson.h"
+
+namespace {
+
+std::string uuid(unsigned n) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%08x-%04x-11ee-9d1a-%012x", n * 2654435761u, n % 65536,
+                  n * 40503u);
+    return buf;
+}
+
+std::string relationship(unsigned n) {
+    const std::string id = std::to_string(n);
+    return "{\"ReplicaGroupId\": " + std::to_string(1000 + n) + ", \"GroupId\": \"" + uuid(n) +
+           "\", \"GroupType\": " + std::to_string(n % 2 ? 3 : 1) +
+           ", \"Flags\": " + std::to_string((n % 3) * 64) +
+           ", \"SrcEnitty\": {\"ArrayNum\": " + std::to_string(4 + n % 5) +
+           ", \"EntityName\": \"svm_prod_" + std::to_string(n % 7) + ":vol_data_" + id +
+           "\", \"EntityId\": \"" + uuid(n + 7) +
+           "\", \"Flags\": 0}, \"TgtEntity\": {\"ArrayNum\": " + std::to_string(20 + n % 3) +
+           ", \"EntityName\": \"svm_dr_" + std::to_string(n % 3) + ":vol_data_" + id +
+           "_dst\", \"EntityId\": \"" + uuid(n + 13) + "\", \"Flags\": 2}}";
+}
+
+std::string svm_mapping(unsigned n) {
+    return "{\"SrcArrayNum\": " + std::to_string(4 + n) +
+           ", \"TgtArrayNum\": " + std::to_string(20 + n) +
+           ", \"Flags\": 0, \"ReplicaPairId\": " + std::to_string(300 + n) +
+           ", \"ArchGroupCopyId\": " + std::to_string(9 + n % 4) +
+           ", \"SrcArrayName\": \"svm_prod_" + std::to_string(n) +
+           "\", \"TgtArrayName\": \"svm_dr_" + std::to_string(n) + "\", \"SrcArrayUUID\": \"" +
+           uuid(n + 101) + "\", \"TgtArrayUUID\": \"" + uuid(n + 202) + "\"}";
+}
+
+std::string host_entry(unsigned n) {
+    std::string endpoints;
+    for (unsigned e = 0; e < 4; ++e) {
+        endpoints += e ? ", " : "";
+        endpoints += n % 2 ? "{\"endpoint\": \"iqn.1994-05.com.redhat:host" + std::to_string(n) +
+                                 "-" + std::to_string(e) + "\"}"
+                           : "{\"endpoint\": \"21:00:00:24:ff:4c:" + std::to_string(10 + n) + ":" +
+                                 std::to_string(20 + e) + "\"}";
+    }
+    return "{\"hostname\": \"apphost" + std::to_string(n) + ".example.com\", \"hostos\": \"" +
+           (n % 2 ? "Red Hat Enterprise Linux 8.6" : "Windows Server 2019") +
+           "\", \"protocol\": \"" + (n % 2 ? "3" : "4") + "\", \"endpoints\": [" + endpoints + "]}";
+}
+
+template <class Make> std::string list(unsigned count, Make make) {
+    std::string out = "[";
+    for (unsigned i = 0; i < count; ++i)
+        out += (i ? ", " : "") + make(i);
+    return out + "]";
+}
+
+struct Document {
+    std::string name;
+    std::string text;
+    bool object; // kdjson reads it with Object::parse, else Array::parse
+};
+
+std::vector<Document> documents() {
+    std::vector<Document> docs;
+    docs.push_back({"relationships", list(16, relationship), false});
+    docs.push_back({"svm_mappings", list(8, svm_mapping), false});
+    docs.push_back({"lun_map_info", "{\"hosts\": " + list(4, host_entry) + "}", true});
+    std::string big = "[";
+    for (unsigned i = 0; big.size() < 1024 * 1024; ++i) {
+        big += i ? ", " : "";
+        big += i % 3 == 2 ? svm_mapping(i) : relationship(i);
+    }
+    docs.push_back({"records_1MB", big + "]", false});
+    return docs;
+}
+
+void parse_kdjson(benchmark::State &state, const Document &doc) {
+    for (auto _ : state) {
+        if (doc.object) {
+            kdjson::Object o;
+            benchmark::DoNotOptimize(o.parse(doc.text));
+        } else {
+            kdjson::Array a;
+            benchmark::DoNotOptimize(a.parse(doc.text));
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
+}
+
+void parse_nlohmann(benchmark::State &state, const Document &doc) {
+    for (auto _ : state) {
+        auto j = nlohmann::json::parse(doc.text);
+        benchmark::DoNotOptimize(j);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
+}
+
+void parse_rapidjson(benchmark::State &state, const Document &doc) {
+    for (auto _ : state) {
+        rapidjson::Document d;
+        d.Parse(doc.text.c_str(), doc.text.size());
+        benchmark::DoNotOptimize(d.HasParseError());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
+}
+
+void write_kdjson(benchmark::State &state, const Document &doc) {
+    kdjson::Object o;
+    kdjson::Array a;
+    doc.object ? o.parse(doc.text) : a.parse(doc.text);
+    for (auto _ : state) {
+        std::ostringstream os;
+        if (doc.object)
+            os << o;
+        else
+            os << a;
+        benchmark::DoNotOptimize(os.str());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
+}
+
+void write_indented_kdjson(benchmark::State &state, const Document &doc) {
+    kdjson::Object o;
+    kdjson::Array a;
+    doc.object ? o.parse(doc.text) : a.parse(doc.text);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc.object ? o.json() : a.json());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
+}
+
+void write_nlohmann(benchmark::State &state, const Document &doc) {
+    const auto j = nlohmann::json::parse(doc.text);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(j.dump());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
+}
+
+void write_indented_nlohmann(benchmark::State &state, const Document &doc) {
+    const auto j = nlohmann::json::parse(doc.text);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(j.dump(1, '\t'));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
+}
+
+void write_rapidjson(benchmark::State &state, const Document &doc) {
+    rapidjson::Document d;
+    d.Parse(doc.text.c_str(), doc.text.size());
+    for (auto _ : state) {
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        d.Accept(writer);
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
+}
+
+// Collects MB/s per benchmark name while the console reporter prints as usual.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
+                mb_per_s_[run.benchmark_name()] = it->second.value / 1e6;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void print_ratios(const std::vector<Document> &docs) const {
+        std::printf("\n%-14s %-15s %10s %10s %10s %9s %9s\n", "document", "operation", "kdjson",
+                    "nlohmann", "rapidjson", "/nlohmann", "/rapidjson");
+        for (const Document &doc : docs) {
+            for (const char *op : {"parse", "write", "write_indented"}) {
+                const double k = get(std::string(op) + "/" + doc.name + "/kdjson");
+                const double n = get(std::string(op) + "/" + doc.name + "/nlohmann");
+                const double r = get(std::string(op) + "/" + doc.name + "/rapidjson");
+                std::printf("%-14s %-15s %10.1f %10.1f ", doc.name.c_str(), op, k, n);
+                if (r > 0)
+                    std::printf("%10.1f %8.2fx %8.2fx\n", r, k / n, k / r);
+                else
+                    std::printf("%10s %8.2fx %9s\n", "-", k / n, "-");
+            }
+        }
+        std::printf("(MB/s of the input document; ratios are kdjson / peer)\n");
+    }
+
+  private:
+    double get(const std::string &name) const {
+        auto it = mb_per_s_.find(name);
+        return it == mb_per_s_.end() ? 0 : it->second;
+    }
+    std::map<std::string, double> mb_per_s_;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const std::vector<Document> docs = documents();
+    for (const Document &doc : docs) {
+        benchmark::RegisterBenchmark(("parse/" + doc.name + "/kdjson").c_str(), parse_kdjson, doc);
+        benchmark::RegisterBenchmark(("parse/" + doc.name + "/nlohmann").c_str(), parse_nlohmann,
+                                     doc);
+        benchmark::RegisterBenchmark(("parse/" + doc.name + "/rapidjson").c_str(), parse_rapidjson,
+                                     doc);
+        benchmark::RegisterBenchmark(("write/" + doc.name + "/kdjson").c_str(), write_kdjson, doc);
+        benchmark::RegisterBenchmark(("write/" + doc.name + "/nlohmann").c_str(), write_nlohmann,
+                                     doc);
+        benchmark::RegisterBenchmark(("write/" + doc.name + "/rapidjson").c_str(), write_rapidjson,
+                                     doc);
+        benchmark::RegisterBenchmark(("write_indented/" + doc.name + "/kdjson").c_str(),
+                                     write_indented_kdjson, doc);
+        benchmark::RegisterBenchmark(("write_indented/" + doc.name + "/nlohmann").c_str(),
+                                     write_indented_nlohmann, doc);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios(docs);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,175 @@
+// The numbers the plug-in and the host exchange through the host objects: item states, host
+// error codes, snapshot metadata types, value identifiers, request options and the 64-bit
+// flag sets. The conditions under which each is used belong to the code that uses it.
+#pragma once
+#include "kd/KdTypes.h"
+
+#include <cstdint>
+
+namespace KDSO {
+
+// Item states (SnapInfo::SetStatus / GetStatus). 4, 8, 13 and 16 to 19 are not used.
+enum SnapStatus : int {
+    SNAP_STATUS_UNKNOWN = 0,
+    SNAP_STATUS_PREPARED = 1,
+    SNAP_STATUS_PREPARE_FAILED = 2,
+    SNAP_STATUS_UNPREPARED = 3,
+    SNAP_STATUS_SNAPPED = 5,
+    SNAP_STATUS_SNAP_FAILED = 6,
+    SNAP_STATUS_CLONE_UNMAPPED = 7,
+    SNAP_STATUS_CLONE_MAPPED_TO_HOST = 9,
+    SNAP_STATUS_CLONE_MAPPED_ELSEWHERE = 10,
+    SNAP_STATUS_MAP_FAILED = 11,
+    SNAP_STATUS_MAPPED = 12,
+    SNAP_STATUS_UNMAPPED = 14,
+    SNAP_STATUS_UNMAP_FAILED = 15,
+    SNAP_STATUS_DELETED = 20,
+    SNAP_STATUS_DELETE_FAILED = 21,
+    SNAP_STATUS_REVERTED = 22,
+    SNAP_STATUS_REVERT_FAILED = 23,
+    SNAP_STATUS_NOT_ON_ARRAY = 24,
+};
+
+// The only replication status the plug-in sets: try the replication again later.
+constexpr int SNAP_REPLICATION_RETRY_LATER = 8;
+
+// Value identifiers (SnapInfo::GetValue, GetValueString, GetValue64, GetValueJson).
+enum ValueId : int {
+    GET_VALUE_UNKNOWN_VALUE = 0,
+    GET_VALUE_SUBCLINET_ID = 1,
+    GET_VALUE_SOURCE_CLIENT_ID = 2,
+    GET_VALUE_PROXY_CLIENT_ID = 3,
+    GET_VALUE_MOUNT_HOST_ID = 4,
+    GET_VALUE_MOUNT_HOST_NAME = 5,
+    GET_VALUE_SNAP_CREATION_TIME = 6,
+    GET_VALUE_VOLSNAP_OP_SOURCE = 7,
+    GET_VALUE_VOL_MOUNT_PATH_FLAG = 8,
+    GET_VALUE_VOL_MOUNT_PATH = 9,
+    GET_VALUE_VOL_SOURCE_PATH = 10,
+    GET_VALUE_VOL_HIVEBASE_ID = 11,
+    GET_VALUE_CURRENT_JOB_ID = 12,
+    GET_VALUE_VOL_SNAP_JOB_ID = 13,
+    GET_VALUE_VOLUME_FLAGS = 14,
+    GET_VALUE_APP_TYPE_ID = 15,
+    GET_VALUE_COPY_ID = 16,
+    GET_VALUE_VOL_CREATE_TIME = 17,
+    GET_VALUE_HIVEBASE_NUMBER = 18,
+    GET_VALUE_VOL_SOURCE_DEVICE = 19,
+    GET_VALUE_VOL_SOURCE_GUID = 20,
+    GET_VALUE_TESSEL_SERVER_CRED = 21,
+    GET_VALUE_HYPERVISOR_TYPE = 22,
+    GET_VALUE_MOUNT_JOB_ID = 23,
+    GET_SNAP_ACTION_FLAGS = 24,
+    GET_SNAP_COPY_TYPE = 25,
+    GET_ARRAY_REPL_GROUP_INFO_JSN = 26,
+    GET_ARRAY_REPL_PAIR_INFO_JSN = 27,
+    GET_SCSI_SERVER_MNT_HOST_ID = 28,
+    GET_VALUE_VOL_ARCHFILE_ID = 29,
+    GET_VALUE_REP_SNAP_META_DATA = 30,
+    GET_IS_SOURCE_COPY_PRIMARY_SNAP = 31,
+    GET_SOURCE_COPY_TYPE = 32,
+    GET_VALUE_OP_SOURCE = 33,
+};
+
+// Values of GET_VALUE_VOLSNAP_OP_SOURCE and GET_SNAP_COPY_TYPE that the plug-in tests.
+constexpr int VOLSNAP_OP_SOURCE_GUI = 2;
+constexpr int SNAP_COPY_TYPE_VAULT = 4;
+constexpr int SNAP_COPY_TYPE_MIRROR = 5;
+
+} // namespace KDSO
+
+// ---- host error codes (SnapInfo::SetErrorCode), always paired with a message
+
+enum HostErrorCode : int {
+    HOST_ERR_REPLICATION_FAILED = 60001,
+    HOST_ERR_NAS_MOUNT_FAILED = 60002,
+    HOST_ERR_NAS_UNMOUNT_FAILED = 60003,
+    HOST_ERR_VOLUME_NOT_FOUND = 60210,
+    HOST_ERR_BUSY_SNAPSHOTS = 60502,
+    HOST_ERR_VOLUME_OUT_OF_SPACE = 60503,
+    HOST_ERR_MAX_SNAPSHOTS = 60504,
+    HOST_ERR_SNAPSHOT_FAILED = 60505,
+    HOST_ERR_LUN_CLONE_FAILED = 60506,
+    HOST_ERR_LUN_CLONE_MAP_FAILED = 60507,
+    HOST_ERR_LUN_SERIAL_FAILED = 60508,
+    HOST_ERR_AFTER_REVERT_FAILED = 60512,
+    HOST_ERR_REVERT_FAILED = 60513,
+    HOST_ERR_NOT_NETAPP_DEVICE = 60514,
+    HOST_ERR_VOLUME_CLONE_FAILED = 60515,
+    HOST_ERR_INITIATORS_NOT_LOGGED_IN = 60516,
+    HOST_ERR_CLONE_OUT_OF_SPACE = 60517,
+    HOST_ERR_AUTHENTICATION = 60520,
+    HOST_ERR_SOCKET_CONNECT = 60521,
+    HOST_ERR_ARRAY_NOT_REACHABLE = 60522,
+    HOST_ERR_CLONE_SPLIT_IN_PROGRESS = 60524,
+    HOST_ERR_DFM_JOB_FAILED = 60525,
+    HOST_ERR_NEW_SERIAL_FAILED = 60526,
+    HOST_ERR_SNAPSHOT_INFO_UNREADABLE = 60528,
+    HOST_ERR_NO_INITIATORS = 60529,
+    HOST_ERR_PERSISTENT_MOUNT_FAILED = 60530,
+    HOST_ERR_VOLUME_OFFLINE = 60531,
+    HOST_ERR_VOLUME_READ_ONLY = 60532,
+    HOST_ERR_ARRAY_CREDENTIALS = 62005,
+    HOST_ERR_STORAGE_LAYOUT = 62008,
+};
+
+// ---- snapshot metadata types (SnapInfo::GetSnapMetadata and the setters), 16-bit
+
+constexpr std::int16_t SM_MDT_SNAP_UUID = 6;
+constexpr std::int16_t SM_MDT_FS_INFO = 16;
+constexpr std::int16_t SM_MDT_EXT_BACKUP_INSTANCE = 26;
+constexpr std::int16_t SM_MDT_DFM_DATASET_ID = 28;
+constexpr std::int16_t SM_MDT_COPY_UUID = 29;
+constexpr std::int16_t SM_MDT_DFM_CONTROL_HOST_ID = 30;
+constexpr std::int16_t SM_MDT_ARRAY_ALIASES = 32;
+constexpr std::int16_t SM_MDT_SNAP_PRI_FILER_SCSI_INQ_NAME = 33;
+constexpr std::int16_t SM_MDT_SNAP_SEC_FILER_SCSI_INQ_NAME = 34;
+constexpr std::int16_t SM_MDT_CLONE_SNAP_UUID = 35;
+constexpr std::int16_t SM_MDT_RECONCILE_SNAPS = 42;
+constexpr std::int16_t SM_MDT_VOLUME_SIZE = 47;
+constexpr std::int16_t SM_MDT_DFM_STORAGE_SERVICE_ID = 51;
+constexpr std::int16_t SM_MDT_DFM_STORAGE_SERVICE_NODE_ID = 52;
+constexpr std::int16_t SM_MDT_BUSY_SNAPS = 62;
+constexpr std::int16_t SM_MDT_CONNECT_TYPE = 63;
+constexpr std::int16_t SM_MDT_EXT_BACKUP_INSTANCE_LREP_SEC = 77;
+constexpr std::int16_t SM_MDT_SOURCE_SNAP_UUID = 82;
+constexpr std::int16_t SM_MDT_PRIMARY_CONTROL_HOST_ID = 84;
+constexpr std::int16_t SM_MDT_REPLICATION_METADATA = 90;
+
+// ---- request option bits (SnapInfo::IsOptionSet), each tested alone
+
+constexpr std::uint32_t SNAP_OPT_NO_CONSISTENT_GROUP = 0x80;
+constexpr std::uint32_t SNAP_OPT_CHANGE_DISK_SIGNATURE = 0x100;
+constexpr std::uint32_t SNAP_OPT_NEW_LUN_SERIAL = 0x200;
+constexpr std::uint32_t SNAP_OPT_PRODUCT_CLONE = 0x400;
+constexpr std::uint32_t SNAP_OPT_DEDICATED_CLONES = 0x8000;
+constexpr std::uint32_t SNAP_OPT_PERSISTENT_MOUNT = 0x10000;
+constexpr std::uint32_t SNAP_OPT_LREP_DESTINATION = 0x40000;
+constexpr std::uint32_t SNAP_OPT_DFM_LREP_DELETE = 0x80000;
+constexpr std::uint32_t SNAP_OPT_MOUNT_FROM_SECONDARY = 0x1000000;
+constexpr std::uint32_t SNAP_OPT_LREP_INQ_NAME_FROM_METADATA = 0x40000000;
+
+// ---- option word (SnapInfo::GetOptions)
+
+constexpr std::uint32_t SNAP_OPTIONS_SECONDARY_COPY = 0x10000000;
+constexpr std::uint32_t SNAP_OPTIONS_IDENTIFY_BY_LUN_SERIAL = 0x20000000;
+
+// ---- state flags (SnapInfo::IsStateFlagSet and the setters), kept with the snapshot
+
+constexpr KDUint64 SNAP_STATE_LUN_CLONE_INSTEAD_OF_SNAPSHOT = 0x100000ULL;
+constexpr KDUint64 SNAP_STATE_DEDICATED_CLONES = 0x200000000ULL;
+constexpr KDUint64 SNAP_STATE_HYPERV_SNAP_JOB = 0x1000000000ULL;
+constexpr KDUint64 SNAP_STATE_FLEXGROUP_VOLUME = 0x2000000000ULL;
+constexpr KDUint64 SNAP_STATE_SNAPDIFF_OR_ONTAP_9_7 = 0x4000000000000ULL;
+
+// ---- snapshot action flags (value GET_SNAP_ACTION_FLAGS)
+
+constexpr KDUint64 SNAP_ACTION_ARCHFILE_ID_IN_CLONE_NAME = 0x800ULL;
+constexpr KDUint64 SNAP_ACTION_PARTIAL_PREPARE_SUCCESS = 0x400000000ULL;
+constexpr KDUint64 SNAP_ACTION_VM_TEST_FAILOVER = 0x800000000ULL;
+constexpr KDUint64 SNAP_ACTION_VM_TEST_FAILOVER_EXTRA = 0x4000000000ULL;
+
+// ---- volume flags (value GET_VALUE_VOLUME_FLAGS)
+
+constexpr KDUint64 VOLUME_FLAG_ARCHFILE_ID_IN_CLONE_NAME = 0x100000000ULL;
+constexpr KDUint64 VOLUME_FLAG_CMODE_WILDCARD_CONTENT = 0x200000000ULL;

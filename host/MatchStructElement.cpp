@@ -1,0 +1,26 @@
+#include "host/MatchStructElement.h"
+
+namespace {
+
+// The text before the second '/' searched from the second character, or the whole path.
+std::string CutAfterVolume(const std::string &path) {
+    const std::string::size_type first = path.find('/', 1);
+    if (first == std::string::npos)
+        return path;
+    const std::string::size_type second = path.find('/', first + 1);
+    return second == std::string::npos ? path : path.substr(0, second);
+}
+
+} // namespace
+
+bool MatchStructElement::operator()(const VolumeInfo_t &volume) const {
+    return volume.sName == sName && volume.sJunctionPath == sPath;
+}
+
+bool MatchStructElement::operator()(const LunInfo_t &lun) const {
+    return lun.sPath == sPath;
+}
+
+bool MatchStructElement::operator()(const SVSMRelationshipInfo &relationship) const {
+    return CutAfterVolume(relationship.sDstPath) == sPath;
+}

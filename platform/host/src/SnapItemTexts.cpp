@@ -1,0 +1,199 @@
+// The item's text getters, its metadata and its array-management entry.
+#include "hostsim/SnapItem.h"
+
+#include "TextAnswer.h"
+#include "hostsim/ArrayManagement.h"
+
+namespace hostsim {
+
+using detail::AnswerItemText;
+using detail::HostText;
+
+namespace {
+
+std::string Joined(const std::vector<std::string> &parts) {
+    std::string text;
+    for (const std::string &part : parts)
+        text += part;
+    return text;
+}
+
+// The first of the '|'-joined names that array management knows.
+std::optional<std::string> FirstKnownName(const std::string &names) {
+    std::size_t start = 0;
+    while (start <= names.size()) {
+        std::size_t end = names.find('|', start);
+        if (end == std::string::npos)
+            end = names.size();
+        const std::string name = names.substr(start, end - start);
+        if (ControlHostIdOf(name))
+            return name;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> SnapItem::Metadata(int type) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_data.metadata.find(type);
+    if (it == m_data.metadata.end())
+        return std::nullopt;
+    return Joined(it->second);
+}
+
+int SnapItem::AnswerField(Op op, std::string ItemData::*field, char *buffer, std::int16_t *size) {
+    const Answer answer = m_script.Next(op);
+    return AnswerItemText(answer, Read(field), buffer, size);
+}
+
+int SnapItem::GetSnapUUID(char *buffer, std::int16_t *size) {
+    return AnswerField(Op::GetSnapUUID, &ItemData::snapUUID, buffer, size);
+}
+
+int SnapItem::GetHostIdentifier(char *buffer, std::int16_t *size) {
+    return AnswerField(Op::GetHostIdentifier, &ItemData::hostIdentifier, buffer, size);
+}
+
+int SnapItem::GetSourceDevice(char *buffer, std::int16_t *size) {
+    return AnswerField(Op::GetSourceDevice, &ItemData::sourceDevice, buffer, size);
+}
+
+int SnapItem::GetSnapDevice(char *buffer, std::int16_t *size) {
+    return AnswerField(Op::GetSnapDevice, &ItemData::snapDevice, buffer, size);
+}
+
+int SnapItem::GetValueString(int id, char *buffer, std::int16_t *size) {
+    const Answer answer = m_script.Next(Op::GetValueString);
+    HostText text;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_data.valueStrings.find(id);
+        if (it != m_data.valueStrings.end())
+            text = it->second;
+    }
+    return AnswerItemText(answer, text, buffer, size);
+}
+
+// ---- metadata
+
+int SnapItem::GetSnapMetadata(std::int16_t type, char *buffer, std::int16_t *size) {
+    const Answer answer = m_script.Next(Op::GetSnapMetadata);
+    return AnswerItemText(answer, Metadata(type).value_or(std::string()), buffer, size);
+}
+
+int SnapItem::GetSnapMetadataEx(int /*kind*/, std::int16_t type, int /*reserved*/, char *buffer,
+                                std::int16_t *size, std::int16_t part) {
+    const Answer answer = m_script.Next(Op::GetSnapMetadataEx);
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_data.metadata.find(type);
+        if (it != m_data.metadata.end() && part >= 0 &&
+            static_cast<std::size_t>(part) < it->second.size())
+            text = it->second[static_cast<std::size_t>(part)];
+    }
+    const int result = AnswerItemText(answer, text, buffer, size);
+    // A delivered part reports its length; a scripted answer writes nothing.
+    if (result == 0 && answer.kind != Answer::kFail) {
+        const std::string &given = answer.kind == Answer::kText ? answer.text : text;
+        *size = static_cast<std::int16_t>(given.size());
+    }
+    return result;
+}
+
+int SnapItem::StoreMetadata(int setter, std::int16_t type, const char *text) {
+    if (text)
+        RecordReceivedText(text);
+    Update([&](ItemData &d) {
+        if (text)
+            d.metadata[type] = {std::string(text)};
+        else
+            d.metadata.erase(type);
+        d.metadataWrites.push_back(
+            MetadataWrite{setter, type, text == nullptr, text ? std::string(text) : ""});
+    });
+    return 0;
+}
+
+int SnapItem::SetSnapMetadata(std::int16_t type, const char *text) {
+    const Answer answer = m_script.Next(Op::SetSnapMetadata);
+    if (answer.kind == Answer::kFail)
+        return answer.result;
+    return StoreMetadata(1, type, text);
+}
+
+int SnapItem::SetSnapMetadata2(std::int16_t type, const char *text) {
+    const Answer answer = m_script.Next(Op::SetSnapMetadata2);
+    if (answer.kind == Answer::kFail)
+        return answer.result;
+    return StoreMetadata(2, type, text);
+}
+
+// ---- the array-management entry
+
+std::optional<std::string> SnapItem::ItemArrayInfo() const {
+    std::optional<std::string> verbatim = Read(&ItemData::arrayInfoText);
+    if (verbatim)
+        return verbatim;
+    return ArrayInfoByName(Read(&ItemData::arrayName));
+}
+
+std::optional<int> SnapItem::ItemControlHostId() const {
+    return ControlHostIdOf(Read(&ItemData::arrayName));
+}
+
+int SnapItem::GetArrayInfo(char *buffer, std::int16_t *size) {
+    const Answer answer = m_script.Next(Op::GetArrayInfo);
+    return AnswerItemText(answer, ItemArrayInfo(), buffer, size);
+}
+
+int SnapItem::SetArrayName(const char *names) {
+    const Answer answer = m_script.Next(Op::SetArrayName);
+    const std::string text = names ? names : "";
+    RecordReceivedText(text);
+    Update([&](ItemData &d) { d.arrayNamesSet.push_back(text); });
+    if (answer.kind == Answer::kFail)
+        return answer.result;
+    const std::optional<std::string> known = FirstKnownName(text);
+    if (!known)
+        return 1;
+    Update([&](ItemData &d) {
+        d.arrayName = *known;
+        d.arrayInfoText.reset();
+    });
+    return 0;
+}
+
+std::int16_t SnapItem::GetArrayInfoByName(const char *name, char *buffer, std::uint32_t *size) {
+    const Answer answer = m_script.Next(Op::GetArrayInfoByName);
+    const HostText text = name ? ArrayInfoByName(name) : std::nullopt;
+    return detail::AnswerSizedText32(answer, text, buffer, size);
+}
+
+int SnapItem::GetFilerConfig(const char *name, int *value) {
+    const Answer answer = m_script.Next(Op::GetFilerConfig);
+    if (answer.kind == Answer::kFail)
+        return answer.result;
+    const std::optional<int> id = ItemControlHostId();
+    const std::optional<int> found = (id && name) ? FilerConfig(*id, name) : std::nullopt;
+    if (!found || !value)
+        return 1;
+    *value = *found;
+    return 0;
+}
+
+int SnapItem::GetFilerConfigString(const char *name, char *buffer, int size) {
+    const Answer answer = m_script.Next(Op::GetFilerConfigString);
+    if (answer.kind == Answer::kFail)
+        return answer.result;
+    const std::optional<int> id = ItemControlHostId();
+    const std::optional<std::string> found =
+        (id && name) ? FilerConfigString(*id, name) : std::nullopt;
+    if (!found)
+        return 1;
+    return detail::CopyIfFits(*found, buffer, size) ? 0 : 2;
+}
+
+} // namespace hostsim
