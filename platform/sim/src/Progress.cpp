@@ -1,7 +1,8 @@
 // What moves on when the world's clock advances: SnapMirror/SnapVault transfers and the jobs
 // of management servers.
+#include "Progress.h"
+
 #include "sim/Find.h"
-#include "sim/World.h"
 
 #include <algorithm>
 

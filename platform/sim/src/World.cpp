@@ -1,8 +1,8 @@
 #include "sim/World.h"
 
-namespace sim {
+#include "Progress.h"
 
-void ProgressWorld(World &world); // Progress.cpp
+namespace sim {
 
 World &TheWorld() {
     static World *world = new World();

@@ -18,7 +18,7 @@ struct FaultRule {
     std::string method;
     std::string target; // empty: any target
     FaultWhen when = FaultWhen::Next;
-    int nth = 1; // with FaultWhen::Nth: the matching call that fails, counted from 1
+    int nth = 1; // FaultWhen::Nth: the matching call that fails, counting from 1 when added
     int error = 0;
     std::string text;
     int matched = 0; // matching calls seen so far
