@@ -1,0 +1,56 @@
+#include "Demo.h"
+
+#include "DemoReport.h"
+#include "DemoWorld.h"
+
+#include "sim/DefaultWorld.h"
+#include "sim/World.h"
+
+#include <vector>
+
+namespace {
+
+struct PhaseEntry {
+    const char *phase;
+    const char *entryPoint;
+};
+
+// The life cycle in order; a phase runs when the plug-in exports its entry point.
+const std::vector<PhaseEntry> &LifeCycle() {
+    static const std::vector<PhaseEntry> phases = {
+        {"identify", "kdso_processVPDInfo"}, {"backup", "kdso_snapDevices"},
+        {"mount", "kdso_mapSnaps"},          {"unmount", "kdso_unmapSnaps"},
+        {"revert", "kdso_revertSnaps"},      {"delete", "kdso_deleteSnaps"},
+        {"replicate", "kdso_createRemoteSnaps"}, {"report", "kdso_getArrayInfo"},
+        {"provision", "kdso_createLUNs"},
+    };
+    return phases;
+}
+
+} // namespace
+
+int RunDemo(const PluginLibrary &plugin, std::ostream &out) {
+    sim::ResetWorld();
+    sim::BuildDefaultWorld();
+    PrintWorld(out);
+
+    std::vector<PhaseResult> results;
+    int failures = 0;
+    for (const PhaseEntry &entry : LifeCycle()) {
+        PhaseResult result;
+        result.phase = entry.phase;
+        result.entryPoint = entry.entryPoint;
+        result.built = plugin.Symbol(entry.entryPoint) != nullptr;
+        if (result.built) {
+            CallMeter meter;
+            result.resultCode = RunPhase(plugin, entry.phase, result);
+            meter.Finish(result);
+            if (result.resultCode != 0)
+                ++failures;
+        }
+        PrintPhase(out, result);
+        results.push_back(result);
+    }
+    PrintSummary(out, results);
+    return failures ? 1 : 0;
+}

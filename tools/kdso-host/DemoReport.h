@@ -1,0 +1,38 @@
+// What the run command prints: one block per phase (items, states, array calls it cost) and a
+// summary table at the end.
+#pragma once
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct PhaseItem {
+    std::string name;   // what the item stands for (device, snapshot, LUN)
+    int state = 0;
+    int errorCode = 0;
+    std::string detail; // error text, or what the phase found or made
+};
+
+struct PhaseResult {
+    std::string phase;
+    std::string entryPoint;
+    bool built = true;  // false: the plug-in does not export the entry point yet
+    int resultCode = -1;
+    std::vector<PhaseItem> items;
+    std::map<std::string, int> arrayCalls; // method -> calls during the phase
+    int connects = 0;
+};
+
+// Counts the array calls and connects made since the mark was taken.
+class CallMeter {
+  public:
+    CallMeter();
+    void Finish(PhaseResult &result) const;
+
+  private:
+    std::map<std::string, int> m_calls;
+    int m_connects = 0;
+};
+
+void PrintPhase(std::ostream &out, const PhaseResult &result);
+void PrintSummary(std::ostream &out, const std::vector<PhaseResult> &results);
