@@ -1,0 +1,69 @@
+// The shared library as the host sees it: it loads with dlopen, its entry points resolve by
+// their plain names, and nothing but the entry points and iEndPointId is exported.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+
+#ifndef KDSO_PLUGIN_PATH
+#error "KDSO_PLUGIN_PATH must name the built plug-in"
+#endif
+
+namespace {
+
+// Entry points that are built so far; each must resolve by its plain name.
+const char *const kBuiltEntryPoints[] = {
+    "iEndPointId",
+};
+
+struct Closer {
+    void operator()(void *handle) const {
+        if (handle)
+            dlclose(handle);
+    }
+};
+
+bool IsAllowedExport(const std::string &name) {
+    static const std::set<std::string> extra = {"iEndPointId", "GetArrayInfoFromUNCPath",
+                                                "getArrayDetailsForMagPaths"};
+    return name.rfind("kdso_", 0) == 0 || extra.count(name) != 0;
+}
+
+// Names of the symbols the library defines in its dynamic symbol table.
+std::set<std::string> DefinedDynamicSymbols(const std::string &path) {
+    std::set<std::string> names;
+    std::string command = "nm -D --defined-only '" + path + "'";
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return names;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe.get())) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        std::size_t space = text.rfind(' ');
+        if (space != std::string::npos)
+            names.insert(text.substr(space + 1));
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(PluginLibrary, LoadsAndResolvesEveryBuiltEntryPoint) {
+    std::unique_ptr<void, Closer> handle(dlopen(KDSO_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL));
+    ASSERT_NE(handle, nullptr) << dlerror();
+    for (const char *name : kBuiltEntryPoints)
+        EXPECT_NE(dlsym(handle.get(), name), nullptr) << name;
+}
+
+TEST(PluginLibrary, ExportsOnlyEntryPoints) {
+    std::set<std::string> symbols = DefinedDynamicSymbols(KDSO_PLUGIN_PATH);
+    ASSERT_FALSE(symbols.empty()) << "nm found no dynamic symbols";
+    EXPECT_TRUE(symbols.count("iEndPointId"));
+    for (const std::string &name : symbols)
+        EXPECT_TRUE(IsAllowedExport(name)) << "unexpected export " << name;
+}
