@@ -1,0 +1,32 @@
+// The array-info string: the host's text for one entry of the product's array management, a
+// brace-enclosed list of key:value items separated by commas, for example
+//   {hostid:12,vServer:svm1,hostFlags:0,hostOption:0,uniqueId:u1,arrayId:svm1,
+//    hostUserName:admin,hostPassword:<password>,engineName:NetApp}
+//
+// Keys are recognised only where an item starts: the keys arrayId, hostUserName and
+// hostPassword after a comma, the keys hostid, vServer, hostFlags, hostOption and uniqueId
+// also as the first item. The first item with a key gives its value. A value runs to the next
+// ',' (or, when none follows, to the next '}'), except the password, which may hold commas
+// and braces and runs to the next ",engineName:" (or, when none follows, to the next '}').
+// So nothing inside the password, or inside another value, is ever taken for a key. Values
+// are unescaped with deformatString; numbers are decimal, and a value without digits is 0.
+#pragma once
+#include "kd/KdTypes.h"
+
+#include <string>
+
+// Fills name, user and password (emptied first) and controlHostId from text, and each of the
+// optional outs that is not null. A key that is absent leaves its out unchanged; a value
+// without an end leaves a text out unchanged and sets a number out to 0. Always true.
+bool ParseArrayInfo1(KDUint64 jobId, const std::string &text, std::string &name, std::string &user,
+                     std::string &password, int &controlHostId, std::string *vserver,
+                     int *hostFlags, int *hostOption, std::string *uniqueId);
+
+// ParseArrayInfo1 for the name, login and password only.
+bool ParseArrayInfo(KDUint64 jobId, const std::string &text, std::string &name, std::string &user,
+                    std::string &password);
+
+// Logs "ArrayInfo [<text>]." at level 0 with every password masked: each character after
+// "hostPassword:" up to the following ",engineName:", or to the end of the text when none
+// follows, becomes '*'. False (with "Failed to allocate buffer") when no copy can be made.
+bool PrintArrayInfo(const std::string &text);
