@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -120,27 +121,35 @@ void parse_rapidjson(benchmark::State &state, const Document &doc) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
 }
 
+// A document read with kdjson, as the object or the array it is.
+struct Parsed {
+    explicit Parsed(const Document &doc) : is_object(doc.object) {
+        const bool ok = is_object ? object.parse(doc.text) : array.parse(doc.text);
+        if (!ok)
+            std::abort();
+    }
+    bool is_object;
+    kdjson::Object object;
+    kdjson::Array array;
+};
+
 void write_kdjson(benchmark::State &state, const Document &doc) {
-    kdjson::Object o;
-    kdjson::Array a;
-    doc.object ? o.parse(doc.text) : a.parse(doc.text);
+    const Parsed parsed(doc);
     for (auto _ : state) {
         std::ostringstream os;
-        if (doc.object)
-            os << o;
+        if (parsed.is_object)
+            os << parsed.object;
         else
-            os << a;
+            os << parsed.array;
         benchmark::DoNotOptimize(os.str());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
 }
 
 void write_indented_kdjson(benchmark::State &state, const Document &doc) {
-    kdjson::Object o;
-    kdjson::Array a;
-    doc.object ? o.parse(doc.text) : a.parse(doc.text);
+    const Parsed parsed(doc);
     for (auto _ : state)
-        benchmark::DoNotOptimize(doc.object ? o.json() : a.json());
+        benchmark::DoNotOptimize(parsed.is_object ? parsed.object.json() : parsed.array.json());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
 }
 

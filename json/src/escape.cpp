@@ -1,6 +1,7 @@
 #include "escape.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "json/kdjson_writer.h"
 #include "json/kdjson_xml.h"
@@ -73,35 +74,32 @@ const EscapeTable &xml_name_table() {
     return table;
 }
 
+struct Replacement {
+    unsigned char byte;
+    const char *text;
+};
+
+// A table in which only the listed bytes are replaced.
+EscapeTable entity_table(std::initializer_list<Replacement> replacements) {
+    EscapeTable t;
+    for (const Replacement &r : replacements)
+        t.set(r.byte, r.text);
+    return t;
+}
+
 const EscapeTable &xml_text_table() {
-    static const EscapeTable table = [] {
-        EscapeTable t;
-        t.set('<', "&lt;");
-        t.set('>', "&gt;");
-        t.set('&', "&amp;");
-        return t;
-    }();
+    static const EscapeTable table = entity_table({{'<', "&lt;"}, {'>', "&gt;"}, {'&', "&amp;"}});
     return table;
 }
 
 const EscapeTable &xml_attribute_table(bool entities_done) {
-    static const EscapeTable raw = [] {
-        EscapeTable t;
-        t.set('"', "&quot;");
-        t.set('<', "&lt;");
-        t.set('&', "&amp;");
-        return t;
-    }();
-    static const EscapeTable quotes_only = [] {
-        EscapeTable t;
-        t.set('"', "&quot;");
-        return t;
-    }();
+    static const EscapeTable raw = entity_table({{'"', "&quot;"}, {'<', "&lt;"}, {'&', "&amp;"}});
+    static const EscapeTable quotes_only = entity_table({{'"', "&quot;"}});
     return entities_done ? quotes_only : raw;
 }
 
 // Appends `text` through `table`, copying runs of plain bytes at once; true when a byte
-// of `flagged` occurred.
+// written as a \u escape occurred.
 bool append_through(String &out, const String &text, const EscapeTable &table) {
     bool flagged = false;
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());

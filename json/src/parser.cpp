@@ -1,46 +1,30 @@
 #include <istream>
 
 #include "parser_impl.h"
+#include "quiet_stream.h"
 #include "source.h"
 #include "json/kdjson_parser.h"
 
 namespace kdjson {
 namespace {
 
-// While a caller's stream is read its exception mask is off, so that no failure throws
-// out of the parser; the mask is put back afterwards.
-class QuietStream {
-  public:
-    explicit QuietStream(std::istream &input) : input_(input), mask_(input.exceptions()) {
-        if (mask_ != std::ios_base::goodbit)
-            input_.exceptions(std::ios_base::goodbit);
-    }
-    ~QuietStream() {
-        if (mask_ == std::ios_base::goodbit)
-            return;
-        try {
-            input_.exceptions(mask_);
-        } catch (const std::ios_base::failure &) {
-            // The state stays as the parse left it; the parse result tells the outcome.
-        }
-    }
-    QuietStream(const QuietStream &) = delete;
-    QuietStream &operator=(const QuietStream &) = delete;
+// Runs `parse` on the bytes of `text` in place.
+template <class Parse> bool on_text(const String &text, Parse parse) {
+    detail::MemorySource in(text.data(), text.data() + text.size());
+    return parse(in);
+}
 
-  private:
-    std::istream &input_;
-    std::ios_base::iostate mask_;
-};
-
-detail::MemorySource memory(const String &text) {
-    return detail::MemorySource(text.data(), text.data() + text.size());
+// Runs `parse` on a caller's stream.
+template <class Parse> bool on_stream(std::istream &input, Parse parse) {
+    detail::QuietStream quiet(input);
+    detail::StreamSource in(input);
+    return parse(in);
 }
 
 } // namespace
 
 bool Value::parse(const String &text) {
-    auto in = memory(text);
-    return detail::value(in, *this, 0);
+    return on_text(text, [this](auto &in) { return detail::value(in, *this, 0); });
 }
 
 bool Value::parse(std::istream &input) {
@@ -48,14 +32,11 @@ bool Value::parse(std::istream &input) {
 }
 
 bool Value::parse(std::istream &input, Value &value) {
-    QuietStream quiet(input);
-    detail::StreamSource in(input);
-    return detail::value(in, value, 0);
+    return on_stream(input, [&value](auto &in) { return detail::value(in, value, 0); });
 }
 
 bool Array::parse(const String &text) {
-    auto in = memory(text);
-    return detail::array(in, *this, 1);
+    return on_text(text, [this](auto &in) { return detail::array(in, *this, 1); });
 }
 
 bool Array::parse(std::istream &input) {
@@ -63,14 +44,11 @@ bool Array::parse(std::istream &input) {
 }
 
 bool Array::parse(std::istream &input, Array &array) {
-    QuietStream quiet(input);
-    detail::StreamSource in(input);
-    return detail::array(in, array, 1);
+    return on_stream(input, [&array](auto &in) { return detail::array(in, array, 1); });
 }
 
 bool Object::parse(const String &text) {
-    auto in = memory(text);
-    return detail::object(in, *this, 1);
+    return on_text(text, [this](auto &in) { return detail::object(in, *this, 1); });
 }
 
 bool Object::parse(std::istream &input) {
@@ -78,9 +56,7 @@ bool Object::parse(std::istream &input) {
 }
 
 bool Object::parse(std::istream &input, Object &object) {
-    QuietStream quiet(input);
-    detail::StreamSource in(input);
-    return detail::object(in, object, 1);
+    return on_stream(input, [&object](auto &in) { return detail::object(in, object, 1); });
 }
 
 bool parse_object(std::istream &input, Object &object) {
@@ -96,47 +72,34 @@ bool parse_value(std::istream &input, Value &value) {
 }
 
 bool parse_string(std::istream &input, String &out) {
-    QuietStream quiet(input);
-    detail::StreamSource in(input);
     out.clear();
-    return detail::string(in, out);
+    return on_stream(input, [&out](auto &in) { return detail::string(in, out); });
 }
 
 bool parse_number(std::istream &input, Number &out) {
-    QuietStream quiet(input);
-    detail::StreamSource in(input);
-    return detail::number(in, out);
+    return on_stream(input, [&out](auto &in) { return detail::number(in, out); });
 }
 
 bool parse_bool(std::istream &input, Boolean &out) {
-    QuietStream quiet(input);
-    detail::StreamSource in(input);
-    return detail::boolean(in, out);
+    return on_stream(input, [&out](auto &in) { return detail::boolean(in, out); });
 }
 
 bool parse_null(std::istream &input) {
-    QuietStream quiet(input);
-    detail::StreamSource in(input);
-    return detail::null(in);
+    return on_stream(input, [](auto &in) { return detail::null(in); });
 }
 
 bool parse_comment(std::istream &input) {
-    QuietStream quiet(input);
-    detail::StreamSource in(input);
-    return detail::comment(in);
+    return on_stream(input, [](auto &in) { return detail::comment(in); });
 }
 
 bool match(const String &literal, std::istream &input) {
-    QuietStream quiet(input);
-    detail::StreamSource in(input);
-    return detail::match(literal.data(), literal.size(), in);
+    return on_stream(
+        input, [&literal](auto &in) { return detail::match(literal.data(), literal.size(), in); });
 }
 
 bool parse_identifier(std::istream &input, String &out) {
-    QuietStream quiet(input);
-    detail::StreamSource in(input);
     out.clear();
-    return detail::identifier(in, out);
+    return on_stream(input, [&out](auto &in) { return detail::identifier(in, out); });
 }
 
 } // namespace kdjson

@@ -3,6 +3,7 @@
 #include <istream>
 
 #include "parser_impl.h"
+#include "quiet_stream.h"
 #include "source.h"
 #include "xml_writer.h"
 #include "json/kdjson_xml.h"
@@ -28,16 +29,9 @@ Parsed read_text(const String &text, Object &object, Array &array) {
 }
 
 Parsed read_stream(std::istream &input, Object &object, Array &array) {
-    const auto mask = input.exceptions();
-    input.exceptions(std::ios_base::goodbit);
+    detail::QuietStream quiet(input);
     detail::StreamSource in(input);
-    const Parsed parsed = read_document(in, object, array);
-    try {
-        input.exceptions(mask);
-    } catch (const std::ios_base::failure &) {
-        // the result tells the outcome
-    }
-    return parsed;
+    return read_document(in, object, array);
 }
 
 String reformatted(Parsed parsed, const Object &object, const Array &array) {

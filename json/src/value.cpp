@@ -4,6 +4,16 @@
 #include "json/kdjson_model.h"
 
 namespace kdjson {
+namespace {
+
+template <class Payload> void import_payload(Value &target, const Payload *payload) {
+    if (payload)
+        target.import(*payload);
+    else
+        detail::Access::set_invalid(target);
+}
+
+} // namespace
 
 Value::Value() noexcept : tag_(kInvalid) {
     payload_.string = nullptr;
@@ -102,22 +112,13 @@ void Value::import(const Value &other) {
     // A string, array or object value without payload (left by a failed parse) is copied
     // as an invalid value.
     case kString:
-        if (other.payload_.string)
-            import(*other.payload_.string);
-        else
-            detail::Access::set_invalid(*this);
+        import_payload(*this, other.payload_.string);
         break;
     case kArray:
-        if (other.payload_.array)
-            import(*other.payload_.array);
-        else
-            detail::Access::set_invalid(*this);
+        import_payload(*this, other.payload_.array);
         break;
     case kObject:
-        if (other.payload_.object)
-            import(*other.payload_.object);
-        else
-            detail::Access::set_invalid(*this);
+        import_payload(*this, other.payload_.object);
         break;
     case kInvalid:
         detail::Access::set_invalid(*this);

@@ -1,6 +1,7 @@
 #include "json_test_support.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <iomanip>
 #include <sstream>
 
@@ -34,6 +35,18 @@ kdjson::Value array(const kdjson::Array &a) {
     kdjson::Value v;
     v.import(a);
     return v;
+}
+
+kdjson::Object parsed(const std::string &json) {
+    kdjson::Object o;
+    EXPECT_TRUE(o.parse(json)) << json;
+    return o;
+}
+
+kdjson::Array parsed_array(const std::string &json) {
+    kdjson::Array a;
+    EXPECT_TRUE(a.parse(json)) << json;
+    return a;
 }
 
 std::string stream_text(long double n, int precision) {

@@ -14,6 +14,10 @@ kdjson::Value boolean(bool b);
 kdjson::Value null();
 kdjson::Value array(const kdjson::Array &a);
 
+// Parses `json`, which the test expects to be well-formed.
+kdjson::Object parsed(const std::string &json);
+kdjson::Array parsed_array(const std::string &json);
+
 // Numbers with 18 significant digits, strings in double quotes with bytes outside 0x20 to
 // 0x7E as \xNN, members in map order; an invalid value or one without payload as <empty>.
 std::string describe(const kdjson::Value &v);

@@ -15,19 +15,9 @@ using kdjson::Object;
 using kdjson::Value;
 using kdjson_test::describe;
 using kdjson_test::number;
+using kdjson_test::parsed;
+using kdjson_test::parsed_array;
 using kdjson_test::text;
-
-Object parsed(const std::string &json) {
-    Object o;
-    EXPECT_TRUE(o.parse(json)) << json;
-    return o;
-}
-
-Array parsed_array(const std::string &json) {
-    Array a;
-    EXPECT_TRUE(a.parse(json)) << json;
-    return a;
-}
 
 TEST(Model, KindsAndEmptiness) {
     struct Row {

@@ -17,18 +17,14 @@ using kdjson::Array;
 using kdjson::Object;
 using kdjson::Value;
 using kdjson_test::number;
+using kdjson_test::parsed;
+using kdjson_test::parsed_array;
 using kdjson_test::text;
 
 template <class T> std::string compact(const T &v) {
     std::ostringstream os;
     os << v;
     return os.str();
-}
-
-Object parsed(const std::string &json) {
-    Object o;
-    EXPECT_TRUE(o.parse(json)) << json;
-    return o;
 }
 
 TEST(CompactWriter, WritesOneLine) {

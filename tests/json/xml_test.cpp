@@ -13,21 +13,11 @@ using kdjson::Array;
 using kdjson::Object;
 using kdjson::Value;
 using kdjson_test::number;
+using kdjson_test::parsed;
+using kdjson_test::parsed_array;
 using kdjson_test::text;
 
 const std::string header = kdjson::kdjson_xml::defheader[kdjson::JXML];
-
-Object parsed(const std::string &json) {
-    Object o;
-    EXPECT_TRUE(o.parse(json)) << json;
-    return o;
-}
-
-Array parsed_array(const std::string &json) {
-    Array a;
-    EXPECT_TRUE(a.parse(json)) << json;
-    return a;
-}
 
 TEST(Xml, DefaultHeaders) {
     EXPECT_EQ(std::string(kdjson::kdjson_xml::defheader[kdjson::JSON]), "");
