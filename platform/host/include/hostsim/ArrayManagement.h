@@ -50,8 +50,8 @@ bool SetFilerConfig(int controlHostId, const std::string &name, int value);
 // The agent's additional settings (a table the test or the run command fills).
 std::optional<std::string> AdditionalSetting(const std::string &key);
 
-// Every text the host objects received from the plug-in (item log lines, report messages,
-// error texts, alias lists): kept in the world so that a check after each test can read it.
+// Keeps a text the host objects received from the plug-in (see
+// sim::ProductSide::receivedTexts), so that a check after each test can read it.
 void RecordReceivedText(const std::string &text);
 
 } // namespace hostsim

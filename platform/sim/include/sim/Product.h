@@ -46,8 +46,9 @@ struct ProductSide {
     std::vector<std::string> acceptedRequests;
     // The agent's additional settings that KDOSUtil::getAdditionalSetting answers.
     std::map<std::string, std::string> additionalSettings;
-    // Every text the host objects received (item log lines, report messages, error texts),
-    // in order; read after each test to prove that no password was written.
+    // Every text the host objects received and would show or store (item log lines, report
+    // messages, error texts, metadata, snap devices, array names and alias lists), in order;
+    // read after each test to prove that no password was written.
     std::vector<std::string> receivedTexts;
 };
 
