@@ -113,6 +113,42 @@ class ManageONTAP {
     int GetVserverList(std::vector<MOVserverInfo_t> &vservers, const std::string &filter,
                        bool withInterfaces, int queryType);
 
+    // ---- initiators, nodes and system identity (OntapInitiators.cpp, OntapNodes.cpp)
+    // - IsInitiatorLoggedIn: loggedIn is whether the initiator has a session (iSCSI) or a
+    //   fabric login (FC) on what the connection reaches: its vserver or 7-mode filer, or on
+    //   a cluster's management interface any of its vservers. Names compare without regard to
+    //   case; FC names also without their ':' separators. The flag says which kind the name
+    //   is and is not otherwise consulted.
+    // - GetSystemInformation: sSystemName is the name of what the connection reaches: the
+    //   vserver, the 7-mode filer or the cluster; the other fields stay empty.
+    // - GetAggrInfo: the aggregates of the cluster (or 7-mode filer) whose name equals name
+    //   (empty: all), each with its sizes, state (15 online, 2 offline) and hosting node in
+    //   vNodes. On a vserver connection error 14, as the array refuses aggregate queries
+    //   there; a name that matches nothing gives error 16.
+    // - GetNodeForIPAddress: the node that currently hosts the interface of that address or
+    //   name (data or node management interface) among those the connection sees; error 16
+    //   when none, 14 on 7-mode.
+    // - GetAliasList (names): the names of every role of the role-list form, flattened in
+    //   order without repeats; counted and faulted as that one call.
+    int IsInitiatorLoggedIn(const std::string &initiator, bool isIscsi, bool &loggedIn);
+    int GetSystemInformation(MOSystemInfo &info);
+    int GetAggrInfo(std::vector<MOAggregateInfo> &aggregates, const std::string &name);
+    int GetNodeForIPAddress(const std::string &address, std::string &node);
+    int GetAliasList(std::vector<std::string> &names);
+
+    // ---- cluster-mode volume list (OntapVolumeList.cpp)
+    // GetVolumeListCMODE(volumes, name, junctionPath, volumeType, attributes): the volumes of
+    // the vservers the connection sees that pass every non-empty filter: name is a volume
+    // name, or a junction path when it begins with '/'; junctionPath the junction path;
+    // volumeType "infinitevol" (infinite volumes only), "flexgroup", "rw" or "dp". The
+    // attribute names select nothing: every record is filled (name, aggregate, sizes, used
+    // percentage, state 1 online, 2 offline, 3 restricted, 7 a data-protection volume that is
+    // online, UUID, junction path, vserver, snapshot count and reserve). A list that matches
+    // nothing succeeds empty; on 7-mode error 14.
+    int GetVolumeListCMODE(std::vector<VolumeInfo_t> &volumes, const std::string &name,
+                           const std::string &junctionPath, const std::string &volumeType,
+                           const std::vector<std::string> &attributes);
+
   private:
     friend struct ontap_detail::Access;
     friend class ManageONTAPDFMBase;
