@@ -18,6 +18,9 @@ std::vector<std::string> TextsWrittenDuringTest() {
         texts.push_back(line.tag);
         texts.push_back(line.text);
     }
+    sim::Lock lock(sim::WorldMutex());
+    const std::vector<std::string> &received = sim::TheWorld().product.receivedTexts;
+    texts.insert(texts.end(), received.begin(), received.end());
     return texts;
 }
 

@@ -122,6 +122,12 @@ std::optional<int> ControlHostIdOf(const std::string &name) {
     return entry ? std::optional<int>(entry->controlHostId) : std::nullopt;
 }
 
+std::optional<std::string> NameOfControlHost(int controlHostId) {
+    sim::Lock lock(sim::WorldMutex());
+    const sim::RegisteredArray *entry = FindById(controlHostId);
+    return entry ? std::optional<std::string>(entry->name) : std::nullopt;
+}
+
 std::string ArrayList(const std::string &vendor, char separator) {
     sim::Lock lock(sim::WorldMutex());
     std::string list;

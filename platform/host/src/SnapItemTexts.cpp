@@ -4,6 +4,9 @@
 #include "TextAnswer.h"
 #include "hostsim/ArrayManagement.h"
 
+#include <cstdlib>
+#include <vector>
+
 namespace hostsim {
 
 using detail::AnswerItemText;
@@ -18,18 +21,60 @@ std::string Joined(const std::vector<std::string> &parts) {
     return text;
 }
 
-// The first of the '|'-joined names that array management knows.
-std::optional<std::string> FirstKnownName(const std::string &names) {
+// Splits text at sep, skipping empty pieces.
+std::vector<std::string> SplitNonEmpty(const std::string &text, char sep) {
+    std::vector<std::string> pieces;
     std::size_t start = 0;
-    while (start <= names.size()) {
-        std::size_t end = names.find('|', start);
+    while (start <= text.size()) {
+        std::size_t end = text.find(sep, start);
         if (end == std::string::npos)
-            end = names.size();
-        const std::string name = names.substr(start, end - start);
-        if (ControlHostIdOf(name))
-            return name;
+            end = text.size();
+        if (end > start)
+            pieces.push_back(text.substr(start, end - start));
         start = end + 1;
     }
+    return pieces;
+}
+
+// The names an alias list offers, in order. Three forms reach the host: plain names joined
+// by '|'; "##cmode##" followed by role groups "<role>$<name>,<name>|"; either of them behind
+// a "##arrayNum##<control-host id>##<matched name>##" prefix, whose control-host id names
+// the entry directly.
+std::vector<std::string> OfferedNames(std::string names, std::optional<int> &controlHostId) {
+    const std::string numberTag = "##arrayNum##";
+    if (names.compare(0, numberTag.size(), numberTag) == 0) {
+        const std::size_t idEnd = names.find("##", numberTag.size());
+        const std::size_t nameEnd =
+            idEnd == std::string::npos ? std::string::npos : names.find("##", idEnd + 2);
+        if (nameEnd != std::string::npos) {
+            controlHostId = std::atoi(names.substr(numberTag.size(), idEnd).c_str());
+            names = names.substr(nameEnd + 2);
+        }
+    }
+    const std::string clusterTag = "##cmode##";
+    if (names.compare(0, clusterTag.size(), clusterTag) != 0)
+        return SplitNonEmpty(names, '|');
+    std::vector<std::string> offered;
+    for (const std::string &group : SplitNonEmpty(names.substr(clusterTag.size()), '|')) {
+        const std::size_t dollar = group.find('$');
+        for (const std::string &name : SplitNonEmpty(group.substr(dollar + 1), ','))
+            offered.push_back(name);
+    }
+    return offered;
+}
+
+// The entry that an alias list names: by the control-host id of its prefix, else the first
+// offered name that array management knows.
+std::optional<std::string> FirstKnownName(const std::string &names) {
+    std::optional<int> controlHostId;
+    const std::vector<std::string> offered = OfferedNames(names, controlHostId);
+    if (controlHostId) {
+        if (std::optional<std::string> name = NameOfControlHost(*controlHostId))
+            return name;
+    }
+    for (const std::string &name : offered)
+        if (ControlHostIdOf(name))
+            return name;
     return std::nullopt;
 }
 

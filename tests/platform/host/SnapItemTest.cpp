@@ -107,6 +107,27 @@ TEST_F(SnapItemTest, ArrayNameIsTakenWhenArrayManagementKnowsOneOfTheNames) {
                 ElementsAre("unknown|other", "unknown|SVM1-LIF.example.com"));
 }
 
+TEST_F(SnapItemTest, ClusterAliasListsNameTheirEntry) {
+    Register("svm1", 31, {"svm1-lif.example.com"});
+    Register("svm2", 32, {});
+    struct Case {
+        const char *aliases;
+        int accepted;
+        const char *entry;
+    };
+    const Case cases[] = {
+        {"##cmode##1$10.0.1.1,SVM1-LIF.example.com|2$other|", 0, "SVM1-LIF.example.com"},
+        {"##cmode##1$10.0.1.1|2$other|", 1, ""},
+        {"##arrayNum##32##10.0.2.1####cmode##1$10.0.2.1,nas2|", 0, "svm2"},
+        {"##arrayNum##99##x##svm1-lif.example.com|other", 0, "svm1-lif.example.com"},
+    };
+    for (const Case &c : cases) {
+        hostsim::SnapItem fresh;
+        EXPECT_EQ(c.accepted, fresh.SetArrayName(c.aliases)) << c.aliases;
+        EXPECT_EQ(c.entry, fresh.Data().arrayName) << c.aliases;
+    }
+}
+
 TEST_F(SnapItemTest, FilerConfigOfTheItemsEntry) {
     Register("filer7", 7, {});
     {

@@ -37,6 +37,8 @@ std::optional<std::string> AssociatedClusterInfo(int controlHostId);
 
 // The control-host id of the entry with this name or alias.
 std::optional<int> ControlHostIdOf(const std::string &name);
+// The name of the entry with this control-host id.
+std::optional<std::string> NameOfControlHost(int controlHostId);
 
 // Names of the entries whose engine is vendor (without regard to case), joined by separator.
 std::string ArrayList(const std::string &vendor, char separator);
