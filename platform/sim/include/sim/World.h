@@ -10,6 +10,7 @@
 #include "sim/Clock.h"
 #include "sim/Counters.h"
 #include "sim/Faults.h"
+#include "sim/HostDevices.h"
 #include "sim/Machine.h"
 #include "sim/Product.h"
 #include "sim/Replication.h"
@@ -27,6 +28,7 @@ namespace sim {
 struct World {
     ProductSide product;
     Machine machine;
+    HostDevices hostDevices;
     Settings settings;
     Clock clock;
     std::vector<Array> arrays;
