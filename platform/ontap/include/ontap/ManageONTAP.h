@@ -149,6 +149,14 @@ class ManageONTAP {
                            const std::string &junctionPath, const std::string &volumeType,
                            const std::vector<std::string> &attributes);
 
+    // ---- addresses (OntapAddresses.cpp)
+    // - NormalizeIPv6Address(address): rewrites an IPv6 address in place in its canonical
+    //   text form (RFC 5952: lower case, leading zeros dropped, the longest run of zero groups
+    //   written "::"); 1 when it did. Anything that is not an IPv6 address (a host name, an
+    //   IPv4 address, a bracketed or port-carrying form) stays unchanged and gives 0 (error 13).
+    //   Needs no connection and never connects; counted like every call.
+    int NormalizeIPv6Address(std::string &address);
+
   private:
     friend struct ontap_detail::Access;
     friend class ManageONTAPDFMBase;
