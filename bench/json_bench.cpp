@@ -183,10 +183,13 @@ void write_rapidjson(benchmark::State &state, const Document &doc) {
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run> &runs) override {
+        // A single run counts as it is; with repetitions, their median counts.
         for (const Run &run : runs) {
             auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-                mb_per_s_[run.benchmark_name()] = it->second.value / 1e6;
+            const bool single = run.run_type == Run::RT_Iteration;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (it != run.counters.end() && (single || median))
+                mb_per_s_[run.run_name.str()] = it->second.value / 1e6;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -199,17 +202,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 const double k = get(std::string(op) + "/" + doc.name + "/kdjson");
                 const double n = get(std::string(op) + "/" + doc.name + "/nlohmann");
                 const double r = get(std::string(op) + "/" + doc.name + "/rapidjson");
-                std::printf("%-14s %-15s %10.1f %10.1f ", doc.name.c_str(), op, k, n);
-                if (r > 0)
-                    std::printf("%10.1f %8.2fx %8.2fx\n", r, k / n, k / r);
-                else
-                    std::printf("%10s %8.2fx %9s\n", "-", k / n, "-");
+                std::printf("%-14s %-15s %10.1f %10.1f %10s %9s %9s\n", doc.name.c_str(), op, k, n,
+                            number(r).c_str(), ratio(k, n).c_str(), ratio(k, r).c_str());
             }
         }
         std::printf("(MB/s of the input document; ratios are kdjson / peer)\n");
     }
 
   private:
+    static std::string number(double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f", v);
+        return v > 0 ? buf : "-";
+    }
+    static std::string ratio(double a, double b) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.2fx", a / b);
+        return b > 0 ? buf : "-";
+    }
     double get(const std::string &name) const {
         auto it = mb_per_s_.find(name);
         return it == mb_per_s_.end() ? 0 : it->second;

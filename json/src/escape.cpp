@@ -1,6 +1,7 @@
 #include "escape.h"
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "json/kdjson_writer.h"
@@ -120,8 +121,42 @@ bool append_through(String &out, const String &text, const EscapeTable &table) {
 
 } // namespace
 
+// The first byte at or after `p` that the JSON table escapes (a control byte, '"', '/'
+// or the backslash), looking at eight bytes at a time; `end` when there is none.
+const unsigned char *next_json_escape(const unsigned char *p, const unsigned char *end) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    auto has_zero = [](std::uint64_t w) { return (w - ones) & ~w & highs; };
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        const std::uint64_t control = (w - ones * 0x20) & ~w & highs;
+        if (control | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '/')) |
+            has_zero(w ^ (ones * '\\')))
+            break;
+        p += 8;
+    }
+    const EscapeTable &table = json_table();
+    while (p != end && table.plain[*p])
+        ++p;
+    return p;
+}
+
 bool append_json_escaped(String &out, const String &text) {
-    return append_through(out, text, json_table());
+    const EscapeTable &table = json_table();
+    bool unicode = false;
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = p + text.size();
+    while (p != end) {
+        const auto *run = p;
+        p = next_json_escape(p, end);
+        out.append(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
+        if (p == end)
+            break;
+        out.append(table.text[*p], table.length[*p]);
+        unicode = unicode || table.unicode[*p];
+        ++p;
+    }
+    return unicode;
 }
 
 void append_xml_name(String &out, const String &text) {

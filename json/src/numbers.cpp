@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <locale.h>
 #include <locale>
 #include <sstream>
@@ -40,6 +42,25 @@ inline int hex_digit(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// Whether `magnitude` (not negative) is an integer below `limit` and below 2^63; `n`
+// is then that integer. Avoids the conversion to an integer type, which costs two
+// rounding-mode switches on x87.
+bool integer_below(Number magnitude, Number limit, std::uint64_t &n) {
+    constexpr Number two_63 = 0x1p63L;
+    if (!(magnitude < limit && magnitude < two_63)) // false for infinities and NaN
+        return false;
+    if constexpr (std::numeric_limits<Number>::digits == 64 && sizeof(Number) >= 10) {
+        // 2^63 plus the magnitude, rounded to an integer, is the sum's 64-bit significand.
+        const Number shifted = magnitude + two_63;
+        std::uint64_t significand = 0;
+        std::memcpy(&significand, &shifted, sizeof significand);
+        n = significand - (std::uint64_t(1) << 63);
+    } else {
+        n = static_cast<std::uint64_t>(magnitude);
+    }
+    return static_cast<Number>(static_cast<std::int64_t>(n)) == magnitude;
 }
 
 } // namespace
@@ -157,21 +178,18 @@ void append_number(String &out, Number x, int precision) {
         precision = 1;
     const int integer_digits = precision < max_gathered_digits ? precision : max_gathered_digits;
     char buffer[128];
-    const Number magnitude = std::fabs(x);
-    if (magnitude < powers_of_ten[integer_digits]) { // false for infinities and NaN
-        std::uint64_t n = static_cast<std::uint64_t>(magnitude);
-        if (static_cast<Number>(n) == magnitude) {
-            // An integer of at most `precision` digits: %g writes its digits alone.
-            char *q = buffer + sizeof buffer;
-            do {
-                *--q = static_cast<char>('0' + n % 10);
-                n /= 10;
-            } while (n != 0);
-            if (std::signbit(x))
-                *--q = '-';
-            out.append(q, buffer + sizeof buffer);
-            return;
-        }
+    std::uint64_t n = 0;
+    if (integer_below(std::fabs(x), powers_of_ten[integer_digits], n)) {
+        // An integer of at most `precision` digits: %g writes its digits alone.
+        char *q = buffer + sizeof buffer;
+        do {
+            *--q = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        if (std::signbit(x))
+            *--q = '-';
+        out.append(q, buffer + sizeof buffer);
+        return;
     }
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, precision);

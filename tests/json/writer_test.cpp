@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -106,6 +107,50 @@ TEST(Escape, BothWritersUseTheSameTable) {
         EXPECT_EQ(a.json(), "[\n\t\"" + row.escaped + "\" \n] \n") << int(row.byte);
     }
     EXPECT_EQ(kdjson::escape_string("a\x01/\xC3\xA9", false), "a\\u0001\\/\xC3\xA9");
+}
+
+// The table's rule for one byte, written out independently.
+std::string expected_escape(unsigned char b) {
+    switch (b) {
+    case '\b':
+        return "\\b";
+    case '\t':
+        return "\\t";
+    case '\n':
+        return "\\n";
+    case '\f':
+        return "\\f";
+    case '\r':
+        return "\\r";
+    case '"':
+        return "\\\"";
+    case '\\':
+        return "\\\\";
+    case '/':
+        return "\\/";
+    default:
+        break;
+    }
+    if (b < 0x20) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", b);
+        return buf;
+    }
+    return std::string(1, static_cast<char>(b));
+}
+
+TEST(Escape, EveryByteAtEveryPositionOfALongerText) {
+    const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int b = 0; b < 256; ++b) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            std::string raw = plain.substr(0, at) + static_cast<char>(b) + plain.substr(at);
+            raw += static_cast<char>(b); // once more at the end
+            const std::string expected =
+                plain.substr(0, at) + expected_escape(b) + plain.substr(at) + expected_escape(b);
+            ASSERT_EQ(kdjson::escape_string(raw, false), expected) << b << " at " << at;
+            ASSERT_EQ(compact(text(raw)), "\"" + expected + "\"") << b << " at " << at;
+        }
+    }
 }
 
 TEST(Escape, AUnicodeEscapeSetsTheStreamBackToDecimal) {
