@@ -231,25 +231,8 @@ class StreamSource {
     Position tell() { return in_.tellg(); }
     void seek(Position pos) { in_.seekg(pos); }
 
-    bool extract_number(Number &out) {
-        skip_ws();
-        std::istream::sentry ok(in_, true);
-        if (!ok)
-            return false;
-        // The classic locale's extraction, whatever the stream's own locale.
-        std::ios format(nullptr);
-        format.imbue(std::locale::classic());
-        std::ios_base::iostate err = std::ios_base::goodbit;
-        Number v = 0;
-        std::use_facet<std::num_get<char>>(std::locale::classic())
-            .get(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>(), format, err,
-                 v);
-        in_.setstate(err);
-        if (err & std::ios_base::failbit)
-            return false;
-        out = v;
-        return true;
-    }
+    // Kept out of line: its locale-bound state must not sit in every recursive frame.
+    bool extract_number(Number &out);
 
     bool read4(char *four) {
         for (int i = 0; i < 4; ++i) {

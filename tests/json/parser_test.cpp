@@ -3,7 +3,9 @@
 // part that stays filled after a failure).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <locale>
+#include <pthread.h>
 #include <sstream>
 #include <string>
 
@@ -222,6 +224,57 @@ TEST(ParserDepth, TheDeepestAcceptedDocumentCopiesWritesAndFrees) {
     compact << a;
     EXPECT_EQ(compact.str(), nested_arrays(kdjson::max_depth, "\"x\""));
     EXPECT_FALSE(a.xml(kdjson::JXML, "", "").empty());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t host_stack = 8 * 1024 * 1024; // sanitizer frames are far larger
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t host_stack = 8 * 1024 * 1024;
+#else
+constexpr std::size_t host_stack = 512 * 1024;
+#endif
+#else
+constexpr std::size_t host_stack = 512 * 1024;
+#endif
+
+// Runs `work` on a thread with a stack of `bytes`, as a host thread may have.
+void on_small_stack(std::size_t bytes, const std::function<void()> &work) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    auto run = [](void *arg) -> void * {
+        (*static_cast<const std::function<void()> *>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()> *>(&work)),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST(ParserDepth, TheDeepestDocumentsFitAHostThreadStack) {
+    std::string objects;
+    for (unsigned i = 0; i < kdjson::max_depth; ++i)
+        objects += "{'k':";
+    objects += "1" + std::string(kdjson::max_depth, '}');
+    const std::string arrays = nested_arrays(kdjson::max_depth);
+    bool done = false;
+    on_small_stack(host_stack, [&] {
+        kdjson::Object o;
+        kdjson::Array a;
+        std::istringstream in(objects), in_arrays(arrays);
+        bool ok = o.parse(objects) && a.parse(arrays) && kdjson::Object::parse(in, o) &&
+                  kdjson::Array::parse(in_arrays, a);
+        kdjson::Object copy(o);
+        std::ostringstream compact;
+        compact << copy << a;
+        ok = ok && !copy.json().empty() && !a.json().empty() &&
+             !o.xml(kdjson::TaggedXML, "", "").empty() && !a.xml(kdjson::JXML, "", "").empty();
+        done = ok;
+    });
+    EXPECT_TRUE(done);
 }
 
 // A comma-decimal locale, as a host may install process-wide.
