@@ -99,31 +99,18 @@ const EscapeTable &xml_attribute_table(bool entities_done) {
     return entities_done ? quotes_only : raw;
 }
 
-// Appends `text` through `table`, copying runs of plain bytes at once; true when a byte
-// written as a \u escape occurred.
-bool append_through(String &out, const String &text, const EscapeTable &table) {
-    bool flagged = false;
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-    const auto *end = p + text.size();
-    while (p != end) {
-        const auto *run = p;
-        while (p != end && table.plain[*p])
-            ++p;
-        out.append(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
-        if (p == end)
-            break;
-        out.append(table.text[*p], table.length[*p]);
-        flagged = flagged || table.unicode[*p];
+using Bytes = const unsigned char *;
+
+// The first byte at or after `p` that `table` replaces; `end` when there is none.
+Bytes next_replaced(Bytes p, Bytes end, const EscapeTable &table) {
+    while (p != end && table.plain[*p])
         ++p;
-    }
-    return flagged;
+    return p;
 }
 
-} // namespace
-
-// The first byte at or after `p` that the JSON table escapes (a control byte, '"', '/'
-// or the backslash), looking at eight bytes at a time; `end` when there is none.
-const unsigned char *next_json_escape(const unsigned char *p, const unsigned char *end) {
+// The same for the JSON table (a control byte, '"', '/' or the backslash), looking at
+// eight bytes at a time.
+Bytes next_json_escape(Bytes p, Bytes end) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     auto has_zero = [](std::uint64_t w) { return (w - ones) & ~w & highs; };
     while (end - p >= 8) {
@@ -135,20 +122,19 @@ const unsigned char *next_json_escape(const unsigned char *p, const unsigned cha
             break;
         p += 8;
     }
-    const EscapeTable &table = json_table();
-    while (p != end && table.plain[*p])
-        ++p;
-    return p;
+    return next_replaced(p, end, json_table());
 }
 
-bool append_json_escaped(String &out, const String &text) {
-    const EscapeTable &table = json_table();
+// Appends `text` through `table`, copying the runs between replaced bytes at once;
+// `next` finds the next replaced byte. True when a \u escape was written.
+template <class Next>
+bool append_through(String &out, const String &text, const EscapeTable &table, Next next) {
     bool unicode = false;
-    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
-    const auto *end = p + text.size();
+    auto p = reinterpret_cast<Bytes>(text.data());
+    const auto end = p + text.size();
     while (p != end) {
-        const auto *run = p;
-        p = next_json_escape(p, end);
+        const auto run = p;
+        p = next(p, end);
         out.append(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
         if (p == end)
             break;
@@ -157,6 +143,17 @@ bool append_json_escaped(String &out, const String &text) {
         ++p;
     }
     return unicode;
+}
+
+void append_through(String &out, const String &text, const EscapeTable &table) {
+    append_through(out, text, table,
+                   [&table](Bytes p, Bytes end) { return next_replaced(p, end, table); });
+}
+
+} // namespace
+
+bool append_json_escaped(String &out, const String &text) {
+    return append_through(out, text, json_table(), next_json_escape);
 }
 
 void append_xml_name(String &out, const String &text) {
