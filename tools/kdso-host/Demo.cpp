@@ -2,10 +2,12 @@
 
 #include "DemoReport.h"
 #include "DemoWorld.h"
+#include "WorldFile.h"
 
 #include "sim/DefaultWorld.h"
 #include "sim/World.h"
 
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -29,9 +31,15 @@ const std::vector<PhaseEntry> &LifeCycle() {
 
 } // namespace
 
-int RunDemo(const PluginLibrary &plugin, std::ostream &out) {
+int RunDemo(const PluginLibrary &plugin, const std::string &worldFile, std::ostream &out) {
     sim::ResetWorld();
-    sim::BuildDefaultWorld();
+    std::string error;
+    if (worldFile.empty())
+        sim::BuildDefaultWorld();
+    else if (!LoadWorldFile(worldFile, error)) {
+        std::cerr << "kdso-host: " << error << "\n";
+        return 1;
+    }
     PrintWorld(out);
 
     std::vector<PhaseResult> results;

@@ -4,6 +4,8 @@
 #include "PluginLibrary.h"
 
 #include <ostream>
+#include <string>
 
-// 0 when every built phase succeeded.
-int RunDemo(const PluginLibrary &plugin, std::ostream &out);
+// Runs over the world of worldFile, or the embedded default world when it is empty.
+// 0 when every built phase succeeded; 1 when one failed or the world file is bad.
+int RunDemo(const PluginLibrary &plugin, const std::string &worldFile, std::ostream &out);

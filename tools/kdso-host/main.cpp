@@ -1,7 +1,7 @@
 // kdso-host: plays the host. Loads the plug-in with dlopen, builds the simulated world and
 // runs jobs through the exported entry points.
 //
-//   kdso-host demo [--plugin PATH] [--real-sleep]
+//   kdso-host demo [--plugin PATH] [--world FILE] [--real-sleep]
 #include "Demo.h"
 #include "PluginLibrary.h"
 
@@ -17,11 +17,12 @@ namespace {
 struct Options {
     std::string command;
     std::string plugin = "libKdSnapNetApp.so";
+    std::string worldFile; // empty: the embedded default world
     bool realSleep = false;
 };
 
 void Usage() {
-    std::cerr << "usage: kdso-host demo [--plugin PATH] [--real-sleep]\n";
+    std::cerr << "usage: kdso-host demo [--plugin PATH] [--world FILE] [--real-sleep]\n";
 }
 
 bool ParseOptions(int argc, char **argv, Options &options) {
@@ -32,6 +33,8 @@ bool ParseOptions(int argc, char **argv, Options &options) {
         std::string arg = argv[i];
         if (arg == "--plugin" && i + 1 < argc)
             options.plugin = argv[++i];
+        else if (arg == "--world" && i + 1 < argc)
+            options.worldFile = argv[++i];
         else if (arg == "--real-sleep")
             options.realSleep = true;
         else {
@@ -57,5 +60,5 @@ int main(int argc, char **argv) {
     }
     kdclock::SetRealSleep(options.realSleep);
     kdlog::SetLogFile("kdso-host.log");
-    return RunDemo(plugin, std::cout);
+    return RunDemo(plugin, options.worldFile, std::cout);
 }
