@@ -7,8 +7,8 @@
 // any other flags fail. getFilerConfigString refuses (2) a value that does not fit.
 //
 // The machine's devices and initiators (refreshBus, getDeviceList, detectHBAlist, its ESX
-// forms, getDeviceNames, getMountHostList) answer "nothing" for now: no devices, no
-// initiators, no mount hosts (OSUtilDevices.cpp).
+// forms, getDeviceNames, getMountHostList) answer from the world's machine and ESX hosts;
+// OSUtilDevices.cpp states how.
 //
 // Copies handed over by NewSharedHandle (for SnapInfo::GetNativeOSUtil) share the job id,
 // scripts and call counts of the original. Every operation may be called from several

@@ -9,6 +9,7 @@
 #include "sim/Arrays.h"
 #include "sim/Clock.h"
 #include "sim/Counters.h"
+#include "sim/EsxHosts.h"
 #include "sim/Faults.h"
 #include "sim/HostDevices.h"
 #include "sim/Machine.h"
@@ -29,6 +30,7 @@ struct World {
     ProductSide product;
     Machine machine;
     HostDevices hostDevices;
+    std::vector<EsxHost> esxHosts;
     Settings settings;
     Clock clock;
     std::vector<Array> arrays;

@@ -1,0 +1,33 @@
+#include "hostside_test_support.h"
+
+namespace hostside {
+
+int LoggedContaining(const std::string &part) {
+    int found = 0;
+    for (const kdlog::Line &line : kdlog::Captured())
+        if (line.text.find(part) != std::string::npos)
+            ++found;
+    return found;
+}
+
+bool AnyLogContains(const std::string &part) {
+    for (const kdlog::Line &line : kdlog::Captured())
+        if (line.text.find(part) != std::string::npos || line.tag.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::vector<sim::BusRefresh> Refreshes() {
+    sim::Lock lock(sim::WorldMutex());
+    return sim::TheWorld().hostDevices.refreshes;
+}
+
+void Aim(ManageONTAP &ontap, const std::string &fileServer, const std::string &login,
+         const std::string &password) {
+    ontap.SetConnectType(MONTAP_CONNECT_HTTP);
+    ontap.SetFileServerName(fileServer);
+    ontap.SetLogin(login);
+    ontap.SetPassword(password, false);
+}
+
+} // namespace hostside
