@@ -68,7 +68,8 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
         {"{\"arrays\": [{\"cluster\": \"c\", \"vservers\": [{\"name\": \"s\", \"lifs\": "
          "[{\"name\": \"l\", \"address\": \"1.2.3.4\", \"role\": \"nsf\"}]}]}]}",
          "arrays[0].vservers[0].lifs[0].role: expected one of nfs"},
-        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"sizeGiB\": \"big\"}]}]}",
+        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"sizeGiB\": "
+         "\"big\"}]}]}",
          "arrays[0].volumes[0].sizeGiB: expected a number"},
         {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"sizeGiB\": -1}]}]}",
          "expected a whole number"},

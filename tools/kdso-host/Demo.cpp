@@ -20,10 +20,14 @@ struct PhaseEntry {
 // The life cycle in order; a phase runs when the plug-in exports its entry point.
 const std::vector<PhaseEntry> &LifeCycle() {
     static const std::vector<PhaseEntry> phases = {
-        {"identify", "kdso_processVPDInfo"}, {"backup", "kdso_snapDevices"},
-        {"mount", "kdso_mapSnaps"},          {"unmount", "kdso_unmapSnaps"},
-        {"revert", "kdso_revertSnaps"},      {"delete", "kdso_deleteSnaps"},
-        {"replicate", "kdso_createRemoteSnaps"}, {"report", "kdso_getArrayInfo"},
+        {"identify", "kdso_processVPDInfo"},
+        {"backup", "kdso_snapDevices"},
+        {"mount", "kdso_mapSnaps"},
+        {"unmount", "kdso_unmapSnaps"},
+        {"revert", "kdso_revertSnaps"},
+        {"delete", "kdso_deleteSnaps"},
+        {"replicate", "kdso_createRemoteSnaps"},
+        {"report", "kdso_getArrayInfo"},
         {"provision", "kdso_createLUNs"},
     };
     return phases;

@@ -60,15 +60,17 @@ void PrintPhase(std::ostream &out, const PhaseResult &result) {
 void PrintSummary(std::ostream &out, const std::vector<PhaseResult> &results) {
     out << "\n== summary\n";
     out << "   " << std::left << std::setw(16) << "phase" << std::setw(8) << "result"
-        << std::setw(8) << "items" << std::setw(8) << "calls" << "connects\n";
+        << std::setw(8) << "items" << std::setw(8) << "calls"
+        << "connects\n";
     std::string notBuilt;
     for (const PhaseResult &result : results) {
         if (!result.built) {
             notBuilt += (notBuilt.empty() ? "" : ", ") + result.phase;
             continue;
         }
-        out << "   " << std::left << std::setw(16) << result.phase << std::setw(8) << result.resultCode << std::setw(8) << result.items.size()
-            << std::setw(8) << TotalCalls(result) << result.connects << "\n";
+        out << "   " << std::left << std::setw(16) << result.phase << std::setw(8)
+            << result.resultCode << std::setw(8) << result.items.size() << std::setw(8)
+            << TotalCalls(result) << result.connects << "\n";
     }
     if (!notBuilt.empty())
         out << "   not built yet: " << notBuilt << "\n";

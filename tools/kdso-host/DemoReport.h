@@ -7,7 +7,7 @@
 #include <vector>
 
 struct PhaseItem {
-    std::string name;   // what the item stands for (device, snapshot, LUN)
+    std::string name; // what the item stands for (device, snapshot, LUN)
     int state = 0;
     int errorCode = 0;
     std::string detail; // error text, or what the phase found or made
@@ -16,7 +16,7 @@ struct PhaseItem {
 struct PhaseResult {
     std::string phase;
     std::string entryPoint;
-    bool built = true;  // false: the plug-in does not export the entry point yet
+    bool built = true; // false: the plug-in does not export the entry point yet
     int resultCode = -1;
     std::vector<PhaseItem> items;
     std::map<std::string, int> arrayCalls; // method -> calls during the phase

@@ -21,4 +21,6 @@ void PrintWorld(std::ostream &out) {
         out << "  management server " << server.name << "\n";
 }
 
-int RunPhase(const PluginLibrary &, const std::string &, PhaseResult &) { return -1; }
+int RunPhase(const PluginLibrary &, const std::string &, PhaseResult &) {
+    return -1;
+}

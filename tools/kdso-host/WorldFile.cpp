@@ -1,8 +1,8 @@
 #include "WorldFile.h"
 
-#include "json/kdjson.h"
 #include "sim/Builder.h"
 #include "sim/World.h"
+#include "json/kdjson.h"
 
 #include <cmath>
 #include <cstdio>
@@ -129,8 +129,10 @@ std::uint64_t GiB(const Node &node, const std::string &key, std::uint64_t fallba
 
 sim::Role RoleOf(const Node &lif) {
     static const std::pair<const char *, sim::Role> roles[] = {
-        {"nfs", sim::Role::Nfs},     {"cifs", sim::Role::Cifs},
-        {"iscsi", sim::Role::Iscsi}, {"fcp", sim::Role::Fcp},
+        {"nfs", sim::Role::Nfs},
+        {"cifs", sim::Role::Cifs},
+        {"iscsi", sim::Role::Iscsi},
+        {"fcp", sim::Role::Fcp},
         {"management", sim::Role::Management}};
     const std::string text = lif.RequiredText("role");
     for (const auto &role : roles)
@@ -251,8 +253,8 @@ void AddArray(sim::Builder &build, const Node &array) {
     if (array.Has("register"))
         build.Register(static_cast<int>(array.Integer("register", 0)));
     for (const Node &vserver : array.Objects("vservers")) {
-        vserver.OnlyKeys({"name", "login", "password", "register", "lifs", "loggedIn",
-                          "igroups", "volumes"});
+        vserver.OnlyKeys(
+            {"name", "login", "password", "register", "lifs", "loggedIn", "igroups", "volumes"});
         build.Vserver(vserver.RequiredText("name"));
         AddLogin(build, vserver);
         AddUnit(build, vserver);
@@ -304,7 +306,8 @@ void AddServer(sim::Builder &build, const Node &server) {
 bool LoadWorldText(const std::string &text, const std::string &source, std::string &error) {
     kdjson::Object document;
     if (!document.parse(text)) {
-        error = source + ": not a JSON object: a syntax error, a truncated document, or not one {...}";
+        error =
+            source + ": not a JSON object: a syntax error, a truncated document, or not one {...}";
         return false;
     }
     sim::Lock lock(sim::WorldMutex());
