@@ -107,13 +107,7 @@ TEST_F(DeviceNames, FailureOrNoUtilityObjectGivesFalse) {
 class LocalDevice : public hostside::HostSideTest {
   protected:
     void SetUp() override {
-        sim::Builder()
-            .Cluster("c1")
-            .Address("10.1.0.1")
-            .Login("admin", "c1-Secret-1")
-            .Node("n1")
-            .Vserver("svm1")
-            .Login("vsadmin", "svm1-Secret-2")
+        hostside::BuildCluster()
             .Lif("svm1-iscsi", "10.1.1.3", sim::Role::Iscsi)
             .Igroup("ig1", "iscsi", "linux", {"iqn.h:client1"})
             .Volume("vol1")

@@ -33,14 +33,7 @@ struct InitiatorCase {
 class Initiators : public hostside::HostSideTest {
   protected:
     void SetUp() override {
-        sim::Builder()
-            .Cluster("c1")
-            .Login("admin", "c1-Secret-1")
-            .Address("10.1.0.1")
-            .Node("n1")
-            .Vserver("svm1")
-            .Login("vsadmin", "svm1-Secret-2")
-            .Lif("svm1-iscsi", "10.1.1.3", sim::Role::Iscsi);
+        hostside::BuildCluster().Lif("svm1-iscsi", "10.1.1.3", sim::Role::Iscsi);
         hostside::Aim(ontap, "svm1", "vsadmin", "svm1-Secret-2");
     }
 

@@ -26,16 +26,13 @@ const std::uint32_t kSecondaryCopyMount = 0x1000000;
 class MountHost : public hostside::HostSideTest {
   protected:
     void SetUp() override {
+        hostside::BuildCluster();
         sim::Builder()
             .Cluster("c1")
-            .Address("10.1.0.1")
-            .Login("admin", "c1-Secret-1")
-            .Node("n1")
             .Node("n2")
             .Aggregate("aggr1", "n1")
             .Aggregate("aggr2", "n2")
             .Vserver("svm1")
-            .Login("vsadmin", "svm1-Secret-2")
             .Lif("svm1-a", "10.1.1.1", sim::Role::Nfs, "n1")
             .Lif("svm1-b", "10.1.1.2", sim::Role::Nfs, "n2")
             .Lif("svm1-c", "10.1.1.5", sim::Role::Cifs, "n2")

@@ -5,6 +5,7 @@
 #include "hostsim/SnapItem.h"
 #include "kd/EvDebug.h"
 #include "ontap/ManageONTAP.h"
+#include "sim/Builder.h"
 #include "sim/World.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,10 @@ bool AnyLogContains(const std::string &part);
 
 // The bus refreshes the machine was asked for, in order.
 std::vector<sim::BusRefresh> Refreshes();
+
+// Cluster c1 (10.1.0.1, admin / c1-Secret-1, node n1) with vserver svm1 (vsadmin /
+// svm1-Secret-2); the builder is left on svm1.
+sim::Builder BuildCluster();
 
 // A ManageONTAP aimed at a system with a login (connect type 1).
 void Aim(ManageONTAP &ontap, const std::string &fileServer, const std::string &login,
