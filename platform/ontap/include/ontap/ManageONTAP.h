@@ -157,6 +157,23 @@ class ManageONTAP {
     //   Needs no connection and never connects; counted like every call.
     int NormalizeIPv6Address(std::string &address);
 
+    // ---- SCSI targets and LUNs by serial number (OntapLunLookup.cpp)
+    // - GetFilerIscsiNodeName: the iSCSI target node name of the vserver or 7-mode filer the
+    //   connection reaches; error 14 on a cluster's management interface, 16 when the iSCSI
+    //   service has no node name there.
+    // - GetFilerFCWorldWidePortNames: the FC target WWPNs of the same, in the form hosts are
+    //   told them by the plug-in's identifiers: hexadecimal digits upper-cased, without ':'.
+    //   Errors as above (16: no FC target port).
+    // - GetLunPathFromSerialNumber: the path of the LUN whose 12-character serial number
+    //   equals serial (exactly) among the vservers the connection sees (a cluster's
+    //   management interface sees all of them); error 16 when none has it.
+    // - GetPartnerHostName: a 7-mode filer's HA partner host name; error 16 without partner,
+    //   14 in cluster mode. The second argument is accepted and changes nothing.
+    int GetFilerIscsiNodeName(std::string &nodeName);
+    int GetFilerFCWorldWidePortNames(std::vector<std::string> &wwpns);
+    int GetLunPathFromSerialNumber(const std::string &serial, std::string &lunPath);
+    int GetPartnerHostName(std::string &partner, const std::string &reserved);
+
   private:
     friend struct ontap_detail::Access;
     friend class ManageONTAPDFMBase;

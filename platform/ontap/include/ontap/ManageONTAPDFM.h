@@ -29,6 +29,35 @@ class ManageONTAPDFMBase {
     const ManageONTAP &GetOntap() const;
     eDFMType GetServerType() const;
 
+    // ---- where backups are (DfmLocation.cpp)
+    // - DFMGetHostName: the name under which the server knows fileServer: its host-name table
+    //   entry (names compared without regard to case), else the name itself when a dataset
+    //   member or a backup member names that file server; hostFlag is then true. Error 54
+    //   for a file server the server does not manage.
+    // - DFMGetBackupLocation: one entry, the current location of the backup with that id
+    //   (its found flag, file server, volume, snapshot and path); an id of 0 or less finds the
+    //   backup of the dataset one of whose members holds the first member's snapshot. A
+    //   dataset id that names another dataset than the backup's does not match. Error 13
+    //   without members, 54 when no backup matches. The storage-service ids and the flag are
+    //   accepted and change nothing; the members' logins are never written anywhere.
+    // - DFMBackupInstanceList: the backups of the dataset (every dataset when empty) with that
+    //   id (every id when 0 or less): id, dataset id, node id and name, one version whose
+    //   snapshot members carry the primary and secondary paths. An unknown dataset is error
+    //   88; no matching backup succeeds with an empty list.
+    // - DFMDatasetList: the dataset with that id and name (each when not empty; every
+    //   dataset when both are), with its nodes and their members, relationships and
+    //   conformance. An id the server does not know is error 88. The numbers change nothing.
+    int DFMGetHostName(std::string &hostName, const std::string &fileServer, bool &hostFlag);
+    int DFMGetBackupLocation(std::vector<BackupLocationInfo> &locations, int backupInstanceId,
+                             const std::vector<VersionMemberInfo> &members,
+                             const std::string &dataSetId, const std::string &storageServiceId,
+                             const std::string &storageServiceNodeId, bool flag);
+    int DFMBackupInstanceList(std::vector<DFMBackupInstanceInfoDuplicate> &instances,
+                              const std::string &dataSetId, MOValue64 reserved,
+                              int backupInstanceId, int flags);
+    int DFMDatasetList(std::vector<DataSetInfo> &datasets, const std::string &dataSetId,
+                       const std::string &name, int reserved, int flags);
+
   protected:
     ManageONTAPDFMBase(std::uint64_t jobId, eDFMType kind);
 

@@ -1,0 +1,198 @@
+// The management-server objects: the names the server knows file servers by, where its
+// backups are now, its backup instances and its datasets.
+#include "ontap/ManageONTAPDFM.h"
+
+#include "OntapCall.h"
+#include "sim/Find.h"
+
+namespace {
+
+// The file server of a "<file server>:<path>" member name.
+std::string FileServerOf(const std::string &memberName) {
+    return memberName.substr(0, memberName.find(':'));
+}
+
+bool ManagesFileServer(const sim::ManagementServer &server, const std::string &fileServer) {
+    for (const sim::Dataset &dataset : server.datasets)
+        for (const sim::DatasetNode &node : dataset.nodes)
+            for (const sim::DatasetMember &member : node.members)
+                if (sim::SameName(FileServerOf(member.name), fileServer))
+                    return true;
+    for (const sim::BackupInstance &backup : server.backups)
+        for (const sim::BackupMember &member : backup.members)
+            if (sim::SameName(FileServerOf(member.primaryPath), fileServer) ||
+                sim::SameName(FileServerOf(member.secondaryPath), fileServer))
+                return true;
+    return false;
+}
+
+bool HoldsSnapshot(const sim::BackupInstance &backup, const std::string &snapshot) {
+    for (const sim::BackupMember &member : backup.members)
+        if (member.primarySnapshot == snapshot)
+            return true;
+    return false;
+}
+
+const sim::BackupInstance *FindBackup(const sim::ManagementServer &server, int id,
+                                      const std::string &dataSetId, const std::string &snapshot) {
+    for (const sim::BackupInstance &backup : server.backups) {
+        if (!dataSetId.empty() && !backup.datasetId.empty() && backup.datasetId != dataSetId)
+            continue;
+        if (id > 0 ? backup.id == id : HoldsSnapshot(backup, snapshot))
+            return &backup;
+    }
+    return nullptr;
+}
+
+bool KnowsDataset(const sim::ManagementServer &server, const std::string &id) {
+    for (const sim::Dataset &dataset : server.datasets)
+        if (dataset.id == id)
+            return true;
+    return false;
+}
+
+DFMBackupInstanceInfoDuplicate DescribeBackup(const sim::BackupInstance &backup) {
+    DFMBackupInstanceInfoDuplicate info;
+    info.stAttr1 = static_cast<MOValue64>(backup.id);
+    info.sAttr2 = backup.datasetId;
+    info.iNodeId = backup.nodeId;
+    info.sNodeName = backup.nodeName;
+    VersionMemberInfoDuplicate version;
+    for (const sim::BackupMember &member : backup.members) {
+        SnapMemberInfo snapMember;
+        snapMember.sPrimaryPath = member.primaryPath;
+        snapMember.sSecondaryPath = member.secondaryPath;
+        version.vSnapMembers.push_back(snapMember);
+    }
+    info.vVersionMembers.push_back(version);
+    return info;
+}
+
+DSNodeInfo DescribeNode(const sim::DatasetNode &node) {
+    DSNodeInfo info;
+    info.iId = node.id;
+    info.sName = node.name;
+    for (const sim::DatasetMember &member : node.members) {
+        DSNodeMemberInfo memberInfo;
+        memberInfo.sId = member.id;
+        memberInfo.sName = member.name;
+        memberInfo.vSubscriptions = member.subscriptions;
+        info.vMembers.push_back(memberInfo);
+    }
+    return info;
+}
+
+DataSetInfo DescribeDataset(const sim::Dataset &dataset) {
+    DataSetInfo info;
+    info.sId = dataset.id;
+    info.sName = dataset.name;
+    for (const sim::DatasetNode &node : dataset.nodes)
+        info.vNodes.push_back(DescribeNode(node));
+    for (const sim::DatasetRelationship &relationship : dataset.relationships) {
+        RelationshipInfo relationshipInfo;
+        relationshipInfo.eRelationshipType = relationship.type;
+        relationshipInfo.sSrcMemberId = relationship.sourceMemberId;
+        relationshipInfo.sSrcMemberName = relationship.sourceMemberName;
+        relationshipInfo.sDstMemberId = relationship.destinationMemberId;
+        relationshipInfo.sDstMemberName = relationship.destinationMemberName;
+        info.vRelationships.push_back(relationshipInfo);
+    }
+    info.stStatus.iConformance = dataset.conformance;
+    return info;
+}
+
+} // namespace
+
+int ManageONTAPDFMBase::DFMGetHostName(std::string &hostName, const std::string &fileServer,
+                                       bool &hostFlag) {
+    ontap_detail::OntapCall call(GetOntap(), "DFMGetHostName", {fileServer});
+    if (!call.Start())
+        return 0;
+    const sim::ManagementServer &server = call.Server();
+    for (const auto &entry : server.hostNames) {
+        if (sim::SameName(entry.first, fileServer)) {
+            hostName = entry.second;
+            hostFlag = true;
+            return call.Succeed();
+        }
+    }
+    if (fileServer.empty() || !ManagesFileServer(server, fileServer))
+        return call.Fail(MO_ERR_NOT_FOUND_ON_SERVER, "File server [" + fileServer +
+                                                         "] is not managed by [" + server.name +
+                                                         "]");
+    hostName = fileServer;
+    hostFlag = true;
+    return call.Succeed();
+}
+
+int ManageONTAPDFMBase::DFMGetBackupLocation(std::vector<BackupLocationInfo> &locations,
+                                             int backupInstanceId,
+                                             const std::vector<VersionMemberInfo> &members,
+                                             const std::string &dataSetId,
+                                             const std::string & /*storageServiceId*/,
+                                             const std::string & /*storageServiceNodeId*/,
+                                             bool /*flag*/) {
+    ontap_detail::OntapCall call(GetOntap(), "DFMGetBackupLocation",
+                                 {std::to_string(backupInstanceId), dataSetId});
+    if (!call.Start())
+        return 0;
+    if (members.empty())
+        return call.Fail(MO_ERR_INVALID_ARGUMENT, "No version member given");
+    const sim::BackupInstance *backup =
+        FindBackup(call.Server(), backupInstanceId, dataSetId, members.front().sSnapName);
+    if (!backup)
+        return call.Fail(MO_ERR_NOT_FOUND_ON_SERVER,
+                         "Backup instance [" + std::to_string(backupInstanceId) +
+                             "] not found on [" + call.Server().name + "]");
+    BackupLocationInfo location;
+    location.bFound = backup->location.found;
+    location.sFiler = backup->location.filer;
+    location.sVolume = backup->location.volume;
+    location.sSnapName = backup->location.snapshot;
+    location.sPath = backup->location.path;
+    locations = {location};
+    return call.Succeed();
+}
+
+int ManageONTAPDFMBase::DFMBackupInstanceList(
+    std::vector<DFMBackupInstanceInfoDuplicate> &instances, const std::string &dataSetId,
+    MOValue64 /*reserved*/, int backupInstanceId, int /*flags*/) {
+    ontap_detail::OntapCall call(GetOntap(), "DFMBackupInstanceList",
+                                 {dataSetId, std::to_string(backupInstanceId)});
+    if (!call.Start())
+        return 0;
+    const sim::ManagementServer &server = call.Server();
+    if (!dataSetId.empty() && !KnowsDataset(server, dataSetId))
+        return call.Fail(MO_ERR_NO_DATASET, "Dataset [" + dataSetId + "] not found");
+    std::vector<DFMBackupInstanceInfoDuplicate> listed;
+    for (const sim::BackupInstance &backup : server.backups) {
+        if (!dataSetId.empty() && backup.datasetId != dataSetId)
+            continue;
+        if (backupInstanceId > 0 && backup.id != backupInstanceId)
+            continue;
+        listed.push_back(DescribeBackup(backup));
+    }
+    instances = listed;
+    return call.Succeed();
+}
+
+int ManageONTAPDFMBase::DFMDatasetList(std::vector<DataSetInfo> &datasets,
+                                       const std::string &dataSetId, const std::string &name,
+                                       int /*reserved*/, int /*flags*/) {
+    ontap_detail::OntapCall call(GetOntap(), "DFMDatasetList", {dataSetId, name});
+    if (!call.Start())
+        return 0;
+    const sim::ManagementServer &server = call.Server();
+    if (!dataSetId.empty() && !KnowsDataset(server, dataSetId))
+        return call.Fail(MO_ERR_NO_DATASET, "Dataset [" + dataSetId + "] not found");
+    std::vector<DataSetInfo> listed;
+    for (const sim::Dataset &dataset : server.datasets) {
+        if (!dataSetId.empty() && dataset.id != dataSetId)
+            continue;
+        if (!name.empty() && dataset.name != name)
+            continue;
+        listed.push_back(DescribeDataset(dataset));
+    }
+    datasets = listed;
+    return call.Succeed();
+}

@@ -1,0 +1,70 @@
+#include "location_test_support.h"
+
+#include "kd/EvDebug.h"
+#include "sim/Find.h"
+#include "sim/World.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace locationtest {
+
+std::string SerialHex(const std::string &serial) {
+    std::string hex;
+    for (unsigned char c : serial) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", c);
+        hex += pair;
+    }
+    return hex;
+}
+
+std::string LunUuidOf(const std::string &serial) {
+    return "0200000000600a0980" + SerialHex(serial) + "4c554e204320";
+}
+
+std::string WwidOf(const std::string &serial) {
+    return "3600a0980" + SerialHex(serial);
+}
+
+std::string VmwareIdentifier(const std::string &serial, const std::string &target,
+                             const std::string &type) {
+    return "{lunuuid:" + LunUuidOf(serial) + ",targetidentifier:" + target + ",type:" + type +
+           ",targethostname:10.9.9.9,qmktype:vmware,vendor:netapp}";
+}
+
+std::string SerialOf(const std::string &system, const std::string &lunPath) {
+    sim::Lock lock(sim::WorldMutex());
+    sim::Vserver *unit = sim::FindSystem(sim::TheWorld(), system);
+    sim::Lun *lun = unit ? sim::FindLun(*unit, lunPath) : nullptr;
+    if (!lun)
+        throw std::logic_error("no LUN " + lunPath + " on " + system);
+    return lun->serial;
+}
+
+int Calls(const std::string &method, const std::string &system) {
+    return sim::CallCount(method, system);
+}
+
+int CountLogged(const std::string &text) {
+    int count = 0;
+    for (const kdlog::Line &line : kdlog::Captured())
+        count += line.text == text ? 1 : 0;
+    return count;
+}
+
+int CountLoggedContaining(const std::string &part) {
+    int count = 0;
+    for (const kdlog::Line &line : kdlog::Captured())
+        count += line.text.find(part) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+int CountItemLogsContaining(const hostsim::SnapItem &item, const std::string &part) {
+    int count = 0;
+    for (const hostsim::LogLine &line : item.Logs())
+        count += line.text.find(part) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+} // namespace locationtest
