@@ -9,19 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "FuzzRequire.h"
 #include "identify/DeviceIdentifier.h"
 #include "kd/EvDebug.h"
 #include "sim/World.h"
 
 namespace {
-
-#define REQUIRE(cond)                                                                              \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__);             \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 constexpr std::size_t kMaxInput = 16 * 1024;
 

@@ -9,17 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "FuzzRequire.h"
 #include "identify/FileServerInquiry.h"
 
 namespace {
-
-#define REQUIRE(cond)                                                                              \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__);             \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 bool WithinReply(const std::string &value, std::size_t size) {
     return value.size() < size && value.find('\0') == std::string::npos;

@@ -130,7 +130,8 @@ std::string::size_type FindNoCase(const std::string &text, const std::string &ne
                                     return std::tolower(static_cast<unsigned char>(a)) ==
                                            std::tolower(static_cast<unsigned char>(b));
                                 });
-    return it == text.end() ? std::string::npos : static_cast<std::string::size_type>(it - text.begin());
+    return it == text.end() ? std::string::npos
+                            : static_cast<std::string::size_type>(it - text.begin());
 }
 
 // The addresses of a "vmkernel:" field, each followed by '|'; an address the field ends
@@ -160,8 +161,8 @@ bool GetIdentifierFromUUID(KDUint64 jobId, std::string lunUuid, std::string type
     EvDebug log;
     if (!SerialFromUuid(lunUuid, identifier))
         return false;
-    log.DebugLvl(kUuidTag, 2, jobId, "Serial # corresponding to UUID [%s] is [%s]",
-                 lunUuid.c_str(), identifier.c_str());
+    log.DebugLvl(kUuidTag, 2, jobId, "Serial # corresponding to UUID [%s] is [%s]", lunUuid.c_str(),
+                 identifier.c_str());
     return true;
 }
 
@@ -264,7 +265,8 @@ std::string MaskVMWareHostIdentifier(const std::string &hostIdentifier) {
 }
 
 bool PrintVMWareHostIdentifier(const std::string &hostIdentifier) {
-    const std::string logged = MaskVMWareHostIdentifier(hostIdentifier).substr(0, kMaxLoggedIdentifier);
+    const std::string logged =
+        MaskVMWareHostIdentifier(hostIdentifier).substr(0, kMaxLoggedIdentifier);
     EvDebug log;
     log.Debug(kPrintTag, "VmWare Host Identifier [%s].", logged.c_str());
     return true;

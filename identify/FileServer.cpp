@@ -64,19 +64,24 @@ bool UncServer(KDUint64 jobId, const std::string &uncPath, std::string &fileServ
     return true;
 }
 
-// A VMware agent's identifier must say it names a NetApp device.
-bool VendorIsNetApp(KDUint64 jobId, const char *tag, const std::string &device) {
-    if (nase_findi(device, "netapp") != std::string::npos)
-        return true;
-    std::string vendor;
-    const std::string::size_type at = device.find("vendor:");
-    if (at != std::string::npos)
-        vendor = device.substr(at + 7, device.find_first_of(",}", at + 7) - at - 7);
-    EvDebug().DebugLvl(tag, -1, jobId,
-                       "Vendor name supplied with device is wrong, expected vendor name "
-                       "\"netapp\" got vendor name [%s]",
-                       vendor.c_str());
-    return false;
+// A VMware agent's identifier: it must say it names a NetApp device, then the arrays are
+// asked by its target.
+bool VmwareRoute(KDUint64 jobId, const char *tag, const std::string &device, KDSO::KDOSUtil *util,
+                 bool flag, std::string &fileServer, std::string &path, std::string &volume,
+                 KDSO::SnapInfo *item, NAArrayInfoCache *arrayCache) {
+    if (nase_findi(device, "netapp") == std::string::npos) {
+        std::string vendor;
+        const std::string::size_type at = device.find("vendor:");
+        if (at != std::string::npos)
+            vendor = device.substr(at + 7, device.find_first_of(",}", at + 7) - at - 7);
+        EvDebug().DebugLvl(tag, -1, jobId,
+                           "Vendor name supplied with device is wrong, expected vendor name "
+                           "\"netapp\" got vendor name [%s]",
+                           vendor.c_str());
+        return false;
+    }
+    return DetermineFileServerVMWare(device, util, flag, fileServer, path, volume, item,
+                                     arrayCache);
 }
 
 void ClearOutputs(std::string &fileServer, std::string &path, std::string &volume,
@@ -158,9 +163,8 @@ bool DetermineFileServer(const std::string &device, KDSO::KDOSUtil *util, bool f
             return DetermineFileServerNativeNetApp(device, fileServer, volume, path);
         }
         if (parts.agent == "vmware")
-            return VendorIsNetApp(jobId, kTag, device) &&
-                   DetermineFileServerVMWare(device, util, flag, fileServer, path, volume, item,
-                                             arrayCache);
+            return VmwareRoute(jobId, kTag, device, util, flag, fileServer, path, volume, item,
+                               arrayCache);
     }
     if (item && (item->GetOptions() & SNAP_OPTIONS_IDENTIFY_BY_LUN_SERIAL))
         return DetermineFileServerUsingLunId(device, item, util, fileServer, path, volume);
@@ -177,9 +181,8 @@ bool DetermineFileServer2(const std::string &device, KDSO::KDOSUtil *util, bool 
     if (!ReadIdentifier(jobId, kTag2, device, isIdentifier, parts, fileServer, type))
         return false;
     if (isIdentifier && parts.agent == "vmware")
-        return VendorIsNetApp(jobId, kTag2, device) &&
-               DetermineFileServerVMWare(device, util, flag, fileServer, path, volume, item,
-                                         nullptr);
+        return VmwareRoute(jobId, kTag2, device, util, flag, fileServer, path, volume, item,
+                           nullptr);
     unsigned char inquiry[kInquiryDataSize] = {};
     if (!item || item->GetInquiryData(0, inquiry, static_cast<int>(sizeof inquiry)) != 0) {
         EvDebug().DebugLvl(kTag2, -1, jobId, "Error:Unable to get the inquiry data of device [%s]",

@@ -33,7 +33,8 @@ std::string Text(const unsigned char *reply, std::size_t size, std::size_t at) {
     if (at >= size)
         return std::string();
     const void *nul = std::memchr(reply + at, '\0', size - at);
-    const std::size_t end = nul ? static_cast<std::size_t>(static_cast<const unsigned char *>(nul) - reply) : size;
+    const std::size_t end =
+        nul ? static_cast<std::size_t>(static_cast<const unsigned char *>(nul) - reply) : size;
     return std::string(reinterpret_cast<const char *>(reply + at), end - at);
 }
 

@@ -20,10 +20,10 @@ extern const unsigned char kStandardInquiryCdb[6];
 extern const unsigned char kVendorInquiryCdb[10];
 
 struct StandardInquiryInfo {
-    std::string vendor;  // bytes 8-15 as they stand (empty when byte 8 is zero)
-    bool netapp = false; // bytes 8-13 read "NETAPP"
+    std::string vendor;       // bytes 8-15 as they stand (empty when byte 8 is zero)
+    bool netapp = false;      // bytes 8-13 read "NETAPP"
     bool clusterMode = false; // bytes 16-25 read "LUN C-Mode"
-    std::string serial;  // bytes 36-47
+    std::string serial;       // bytes 36-47
 };
 
 // Reads INQUIRY data of size bytes (fields past size read as absent).

@@ -39,13 +39,23 @@ SP<KdDevice> OpenDevice(ScsiRoute &route, DeviceOpener open) {
     return device;
 }
 
-SP<KdDeviceScsiIface> ScsiInterface(ScsiRoute &route, KdDevice &device) {
-    SP<KdDeviceIface> iface = device.getInterface("KdDeviceScsiIface");
-    SP<KdDeviceScsiIface> scsi(dynamic_cast<KdDeviceScsiIface *>(iface.get()));
-    if (!scsi)
+// The device and its SCSI interface; scsi is null after logging why.
+struct OpenedScsi {
+    SP<KdDevice> device;
+    SP<KdDeviceScsiIface> scsi;
+};
+
+OpenedScsi OpenScsi(ScsiRoute &route, DeviceOpener open) {
+    OpenedScsi opened;
+    opened.device = OpenDevice(route, open);
+    if (!opened.device)
+        return opened;
+    SP<KdDeviceIface> iface = opened.device->getInterface("KdDeviceScsiIface");
+    opened.scsi = SP<KdDeviceScsiIface>(dynamic_cast<KdDeviceScsiIface *>(iface.get()));
+    if (!opened.scsi)
         route.log.DebugLvl(route.tag, -1, route.jobId, "'%s' is not SCSI device",
                            route.device.c_str());
-    return scsi;
+    return opened;
 }
 
 // Sends cdb into a zeroed buffer; false after logging the failure.
@@ -107,20 +117,18 @@ bool AskVendorCommand(ScsiRoute &route, KdDeviceScsiIface &scsi, bool clusterMod
 bool DetermineFileServerByScsi(KDUint64 jobId, const char *tag, const std::string &device,
                                std::string &fileServer, std::string &path, std::string &volume) {
     ScsiRoute route{jobId, tag, device, EvDebug()};
-    SP<KdDevice> opened = OpenDevice(route, &KdDeviceTree::getDeviceCheckNoRetry);
-    if (!opened)
+    const OpenedScsi opened = OpenScsi(route, &KdDeviceTree::getDeviceCheckNoRetry);
+    if (!opened.scsi)
         return false;
-    SP<KdDeviceScsiIface> scsi = ScsiInterface(route, *opened);
-    if (!scsi)
-        return false;
+    KdDeviceScsiIface &scsi = *opened.scsi;
     unsigned char buffer[kScsiBufferSize];
-    if (!Send(route, *scsi, kStandardInquiryCdb, sizeof kStandardInquiryCdb, buffer))
+    if (!Send(route, scsi, kStandardInquiryCdb, sizeof kStandardInquiryCdb, buffer))
         return false;
     const StandardInquiryInfo inquiry = ReadStandardInquiry(buffer, kScsiBufferSize);
     if (!IsNetAppDisk(route, inquiry))
         return false;
     LogSerial(route, inquiry.serial);
-    return AskVendorCommand(route, *scsi, inquiry.clusterMode, buffer, fileServer, path, volume);
+    return AskVendorCommand(route, scsi, inquiry.clusterMode, buffer, fileServer, path, volume);
 }
 
 bool DetermineFileServerByInquiryData(KDUint64 jobId, const char *tag, const std::string &device,
@@ -130,12 +138,10 @@ bool DetermineFileServerByInquiryData(KDUint64 jobId, const char *tag, const std
     const StandardInquiryInfo inquiry = ReadStandardInquiry(inquiryData, kInquiryDataSize);
     if (!IsNetAppDisk(route, inquiry))
         return false;
-    SP<KdDevice> opened = OpenDevice(route, &KdDeviceTree::getDevice);
-    if (!opened)
-        return false;
-    SP<KdDeviceScsiIface> scsi = ScsiInterface(route, *opened);
-    if (!scsi)
+    const OpenedScsi opened = OpenScsi(route, &KdDeviceTree::getDevice);
+    if (!opened.scsi)
         return false;
     unsigned char buffer[kScsiBufferSize];
-    return AskVendorCommand(route, *scsi, inquiry.clusterMode, buffer, fileServer, path, volume);
+    return AskVendorCommand(route, *opened.scsi, inquiry.clusterMode, buffer, fileServer, path,
+                            volume);
 }

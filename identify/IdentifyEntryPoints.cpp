@@ -74,7 +74,8 @@ bool IdentifyItem(KDUint64 jobId, KDSO::SnapInfo *item, KDSO::KDOSUtil *util, Ho
     item->SetSnapGroupId(0);
     std::string device;
     if (!ReadSourceDevice(item, work, device)) {
-        item->LogMessage(2, kProcessVpdTag, "%s", "Error:Unable to get the src device to be processed");
+        item->LogMessage(2, kProcessVpdTag, "%s",
+                         "Error:Unable to get the src device to be processed");
         return false;
     }
     std::string fileServer, path, volume, type;
@@ -118,7 +119,8 @@ int kdso_processVPDInfo(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUt
     HostBuffer work;
     if (!AllocateWorkBuffer(work, kProcessVpdTag, jobId, kAllocFailedText))
         return kResultNoneSucceeded;
-    EvDebug().DebugLvl(kProcessVpdTag, 0, jobId, "Processing VPD of [%d] devices for NetApp snapshot.",
+    EvDebug().DebugLvl(kProcessVpdTag, 0, jobId,
+                       "Processing VPD of [%d] devices for NetApp snapshot.",
                        static_cast<int>(count));
     int identified = 0;
     for (int index = 0; index < count; ++index) {

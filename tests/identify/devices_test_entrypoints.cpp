@@ -85,9 +85,9 @@ TEST_F(IdentifyEntryPoints, IsSupportedByDeviceType) {
     EXPECT_EQ(CommandsSent(0x12), 0);
     EXPECT_EQ(kdso_isSupported(lun.c_str(), 2, &util, nullptr, 0), 0);
     EXPECT_EQ(kdso_isSupported("/dev/sda", 2, &util, nullptr, 0), 2);
-    EXPECT_EQ(kdso_isSupported("{lunuuid:/vol/v/q,type:nfs,targethostname:svm1}", 2, &util,
-                               nullptr, 0),
-              0);
+    EXPECT_EQ(
+        kdso_isSupported("{lunuuid:/vol/v/q,type:nfs,targethostname:svm1}", 2, &util, nullptr, 0),
+        0);
     EXPECT_EQ(kdso_isSupported(nullptr, 2, &util, nullptr, 0), 2);
 }
 
@@ -175,8 +175,8 @@ TEST_F(IdentifyEntryPoints, FailedRegistrationStopsTheCall) {
     hostsim::SnapItem &b = Item(DeviceOf("svm1", "/vol/vol1/lun1"));
     EXPECT_EQ(Process(), 1);
     EXPECT_EQ(Codes(a), (std::vector<int>{62005, 62005}));
-    EXPECT_EQ(a.ErrorText(), std::string(kVpdTag) +
-                                 ": Error:Unable to add the array [ghost] in array management");
+    EXPECT_EQ(a.ErrorText(),
+              std::string(kVpdTag) + ": Error:Unable to add the array [ghost] in array management");
     ASSERT_EQ(a.Reports().size(), 2u);
     EXPECT_EQ(a.Reports()[1].level, 2);
     EXPECT_EQ(b.Status(), 99);

@@ -7,8 +7,8 @@
 #include "devicetree/KdDeviceTree.h"
 #include "host/HostVocabulary.h"
 #include "hostsim/OSUtil.h"
-#include "kd/EvDebug.h"
 #include "hostsim/SnapItem.h"
+#include "kd/EvDebug.h"
 #include "sim/Counters.h"
 #include "sim/Faults.h"
 #include "sim/Find.h"
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"native", "{type:native_netapp,filer:fas1,volume:/vol/vol7,path:/vol/vol7/dir}",
                  true, "fas1", "/vol/vol7/dir", "vol7", "native_netapp"},
         TextCase{"native_volume_without_slash",
-                 "{type:native_netapp,filer:fas1,volume:vol7,path:/vol/vol7/dir}", false, "fas1", "",
-                 "", "native_netapp"},
+                 "{type:native_netapp,filer:fas1,volume:vol7,path:/vol/vol7/dir}", false, "fas1",
+                 "", "", "native_netapp"},
         TextCase{"native_without_path", "{type:native_netapp,filer:fas1,volume:/vol/vol7,}", false,
                  "fas1", "", "vol7", "native_netapp"},
         TextCase{"unreadable_identifier", "{type:iscsi,targetidentifier:iqn.x}", false, "", "", "",
@@ -229,7 +229,8 @@ TEST_F(FileServerTest, DeviceTreeExceptionIsCaught) {
     const std::string device = DeviceOf("svm1", "/vol/vol1/lun1");
     Device(device).throwOnOpen = true;
     EXPECT_FALSE(Determine(device).result);
-    EXPECT_EQ(CountLoggedContaining("KdDeviceTree::getDevice exception caught :Device tree failure"), 1);
+    EXPECT_EQ(
+        CountLoggedContaining("KdDeviceTree::getDevice exception caught :Device tree failure"), 1);
     ExpectDevicesReleased();
 }
 
@@ -269,16 +270,17 @@ TEST_P(DistortedReplies, OnlyACompleteReplyIdentifies) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DistortedReplies,
-    ::testing::Values(FaultCase{"none", sim::ReplyFault::None, true, "/vol/vol1/lun1"},
-                      FaultCase{"no_host", sim::ReplyFault::OmitHostName, false, ""},
-                      FaultCase{"no_volume", sim::ReplyFault::OmitVolume, false, ""},
-                      FaultCase{"unknown", sim::ReplyFault::UnknownBetween, true, "/vol/vol1/lun1"},
-                      FaultCase{"duplicate", sim::ReplyFault::DuplicatePath, true, "/vol/other/lun"},
-                      FaultCase{"T_8", sim::ReplyFault::NoDescriptors, false, ""},
-                      FaultCase{"L_0", sim::ReplyFault::ZeroLength, false, ""},
-                      FaultCase{"T_huge", sim::ReplyFault::TotalPastBuffer, true, "/vol/vol1/lun1"},
-                      FaultCase{"T_negative", sim::ReplyFault::NegativeTotal, false, ""},
-                      FaultCase{"no_nul", sim::ReplyFault::UnterminatedEnd, true, "/vol/vol1/lun1"}),
+    ::testing::Values(
+        FaultCase{"none", sim::ReplyFault::None, true, "/vol/vol1/lun1"},
+        FaultCase{"no_host", sim::ReplyFault::OmitHostName, false, ""},
+        FaultCase{"no_volume", sim::ReplyFault::OmitVolume, false, ""},
+        FaultCase{"unknown", sim::ReplyFault::UnknownBetween, true, "/vol/vol1/lun1"},
+        FaultCase{"duplicate", sim::ReplyFault::DuplicatePath, true, "/vol/other/lun"},
+        FaultCase{"T_8", sim::ReplyFault::NoDescriptors, false, ""},
+        FaultCase{"L_0", sim::ReplyFault::ZeroLength, false, ""},
+        FaultCase{"T_huge", sim::ReplyFault::TotalPastBuffer, true, "/vol/vol1/lun1"},
+        FaultCase{"T_negative", sim::ReplyFault::NegativeTotal, false, ""},
+        FaultCase{"no_nul", sim::ReplyFault::UnterminatedEnd, true, "/vol/vol1/lun1"}),
     [](const ::testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
 
 TEST_F(FileServerTest, UnterminatedVolumeEndsAtTheBuffer) {

@@ -31,39 +31,45 @@ const IdentifierCase kIdentifierCases[] = {
      "filer1", "nfs", "", 0},
     {"unc", "{lunuuid:\\\\UNC-NT_srv1\\\\share1,type:unc,targethostname:srv1}", true,
      "\\UNC-NT_srv1\\share1", "", "srv1", "unc", "", 0},
-    {"iscsi port cut when last", "{lunuuid:" LUN_UUID ",targetidentifier:iqn.1992-08.com.netapp:sn.1,"
+    {"iscsi port cut when last",
+     "{lunuuid:" LUN_UUID ",targetidentifier:iqn.1992-08.com.netapp:sn.1,"
      "type:iscsi,targethostname:10.1.1.1:3260}",
      true, "800S4SAzXSZJ", "iqn.1992-08.com.netapp:sn.1", "10.1.1.1", "iscsi", "", 0},
-    {"iscsi port kept when not last", "{lunuuid:" LUN_UUID ",targetidentifier:iqn.1992-08.com.netapp:sn.1,"
+    {"iscsi port kept when not last",
+     "{lunuuid:" LUN_UUID ",targetidentifier:iqn.1992-08.com.netapp:sn.1,"
      "type:iscsi,targethostname:10.1.1.1:3260,qmktype:vmware}",
      true, "800S4SAzXSZJ", "iqn.1992-08.com.netapp:sn.1", "10.1.1.1:3260", "iscsi", "vmware", 1},
     {"nfs bracketed IPv6", "{type:nfs,targethostname:[FE80:0:0::0001]}", true, "", "", "fe80::1",
      "nfs", "", 1},
-    {"iscsi bracketed IPv6 with port", "{lunuuid:" LUN_UUID ",type:iscsi,targethostname:[fe80::1]:3260}",
-     true, "800S4SAzXSZJ", "", "fe80::1", "iscsi", "", 1},
+    {"iscsi bracketed IPv6 with port",
+     "{lunuuid:" LUN_UUID ",type:iscsi,targethostname:[fe80::1]:3260}", true, "800S4SAzXSZJ", "",
+     "fe80::1", "iscsi", "", 1},
     {"iscsi bare IPv6 keeps its groups", "{lunuuid:" LUN_UUID ",type:iscsi,targethostname:fe80::1}",
      true, "800S4SAzXSZJ", "", "fe80::1", "iscsi", "", 1},
-    {"fc WWPN without colons", "{lunuuid:" LUN_UUID ",targetidentifier:20:00:00:a0:98:aa:bb:cc,"
+    {"fc WWPN without colons",
+     "{lunuuid:" LUN_UUID ",targetidentifier:20:00:00:a0:98:aa:bb:cc,"
      "type:fc,qmktype:vmware}",
      true, "800S4SAzXSZJ", "200000A098AABBCC", "", "fc", "vmware", 0},
-    {"target upper-cased when last", "{lunuuid:" LUN_UUID ",type:iscsi,"
+    {"target upper-cased when last",
+     "{lunuuid:" LUN_UUID ",type:iscsi,"
      "targetidentifier:20:00:00:a0:98:aa:bb:cc}",
      true, "800S4SAzXSZJ", "20:00:00:A0:98:AA:BB:CC", "", "iscsi", "", 0},
     {"native_netapp", "{type:native_netapp,filer:fas1,volume:/vol/vol7,path:/vol/vol7/dir}", true,
      "", "", "", "native_netapp", "", 0},
-    {"no type is a LUN type", "{lunuuid:" LUN_UUID ",targethostname:fas1}", true, "800S4SAzXSZJ", "",
-     "fas1", "", "", 0},
+    {"no type is a LUN type", "{lunuuid:" LUN_UUID ",targethostname:fas1}", true, "800S4SAzXSZJ",
+     "", "fas1", "", "", 0},
     {"first lunuuid wins", "{lunuuid:/vol/a,type:nfs,lunuuid:/vol/b}", true, "/vol/a", "", "",
      "nfs", "", 0},
     {"odd spacing is kept in values", "{lunuuid: /vol/v ,type:nfs,targethostname: filer1 }", true,
      " /vol/v ", "", " filer1 ", "nfs", "", 0},
     {"escaped value", "{lunuuid:\\/vol\\/vol1\\/q\\tx,type:nfs}", true, "/vol/vol1/q\tx", "", "",
      "nfs", "", 0},
-    {"key without terminator is absent", "{type:nfs,lunuuid:/vol/x", true, "", "", "", "nfs", "", 0},
+    {"key without terminator is absent", "{type:nfs,lunuuid:/vol/x", true, "", "", "", "nfs", "",
+     0},
     {"LUN type without lunuuid", "{type:iscsi,targetidentifier:iqn.x,targethostname:h}", false, "",
      "iqn.x", "h", "iscsi", "", 0},
-    {"LUN type with a short lunuuid", "{lunuuid:0200000000600a098038,type:iscsi}", false, "", "", "",
-     "iscsi", "", 0},
+    {"LUN type with a short lunuuid", "{lunuuid:0200000000600a098038,type:iscsi}", false, "", "",
+     "", "iscsi", "", 0},
     {"LUN type with non-hex digits", "{lunuuid:0200000000600a0980zz3030533453417a58535a4a,type:fc}",
      false, "", "", "", "fc", "", 0},
     {"empty text", "", false, "", "", "", "", "", 0},
@@ -109,7 +115,8 @@ TEST(GetIdentifierFromUUID, NfsAndUncKeepTheValue) {
 
 TEST(GetIdentifierFromUUID, UppercaseDigitsRead) {
     std::string serial;
-    ASSERT_TRUE(GetIdentifierFromUUID(1, "0200000000600A0980383030533453417A58535A4A", "fc", serial));
+    ASSERT_TRUE(
+        GetIdentifierFromUUID(1, "0200000000600A0980383030533453417A58535A4A", "fc", serial));
     EXPECT_EQ(serial, "800S4SAzXSZJ");
 }
 
@@ -136,14 +143,19 @@ TEST_P(EsxHostIdentifier, SplitsTheHostIdentifier) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EsxHostIdentifier,
-    ::testing::Values(
-        EsxCase{"{vcname:vc1,esxname:esx1,vmkernel:10.0.0.1|10.0.0.2|,clusterId:c7}", "vc1", "esx1",
-                "c7", {"10.0.0.1", "10.0.0.2"}},
-        EsxCase{"{vcname:vc1}", "vc1", "", "caller", {}},
-        EsxCase{"{vcname:vc1,esxname:esx1,vmkernel:10.0.0.1|10.0.0.2}", "vc1", "esx1", "caller",
-                {"10.0.0.1", "10.0.0.2"}},
-        EsxCase{"{esxname:esx1,vcname:vc1,clusterId:c7", "", "", "caller", {}},
-        EsxCase{"", "", "", "caller", {}}));
+    ::testing::Values(EsxCase{"{vcname:vc1,esxname:esx1,vmkernel:10.0.0.1|10.0.0.2|,clusterId:c7}",
+                              "vc1",
+                              "esx1",
+                              "c7",
+                              {"10.0.0.1", "10.0.0.2"}},
+                      EsxCase{"{vcname:vc1}", "vc1", "", "caller", {}},
+                      EsxCase{"{vcname:vc1,esxname:esx1,vmkernel:10.0.0.1|10.0.0.2}",
+                              "vc1",
+                              "esx1",
+                              "caller",
+                              {"10.0.0.1", "10.0.0.2"}},
+                      EsxCase{"{esxname:esx1,vcname:vc1,clusterId:c7", "", "", "caller", {}},
+                      EsxCase{"", "", "", "caller", {}}));
 
 std::vector<std::string> CapturedTexts() {
     std::vector<std::string> texts;

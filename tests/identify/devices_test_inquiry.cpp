@@ -98,8 +98,9 @@ std::vector<ReplyCase> ReplyCases() {
          "/vol/vol1/lun1", "456789abcdefvol1"},
         {"any_order", Reply().Volume("v", false).Path("/vol/v/l").Host("h").Build(), false, true,
          "h", "/vol/v/l", "v"},
-        {"no_descriptors_T_8", Reply().Host("h").Path("/vol/v/l").Volume("v", false).Total(8).Build(),
-         false, false, "", "", ""},
+        {"no_descriptors_T_8",
+         Reply().Host("h").Path("/vol/v/l").Volume("v", false).Total(8).Build(), false, false, "",
+         "", ""},
         {"volume_missing", Reply().Host("h").Path("/vol/v/l").Build(), false, false, "h",
          "/vol/v/l", ""},
         {"T_ends_before_the_volume",
@@ -123,14 +124,17 @@ std::vector<ReplyCase> ReplyCases() {
         {"T_past_the_reply_over_zero_padding",
          Reply().Host("h").Path("/vol/v/l").Total(0x7fffffff).PadTo(4096).Build(), false, false,
          "h", "/vol/v/l", ""},
-        {"negative_T", Reply().Host("h").Path("/vol/v/l").Volume("v", false).Total(0xffffffff).Build(),
-         false, false, "", "", ""},
+        {"negative_T",
+         Reply().Host("h").Path("/vol/v/l").Volume("v", false).Total(0xffffffff).Build(), false,
+         false, "", "", ""},
         {"text_without_NUL_ends_at_the_reply",
-         Reply().Host("h").Path("/vol/v/l").Add(0x11, 8, "volume-without-nul", false).Build(), false,
-         true, "h", "/vol/v/l", "volume-without-nul"},
-        {"volume_offset_past_the_reply", Reply().Host("h").Path("/vol/v/l").Add(0x11, 4, "", false).Build(),
-         true, false, "h", "/vol/v/l", ""},
-        {"header_cut_by_the_reply_end", [] {
+         Reply().Host("h").Path("/vol/v/l").Add(0x11, 8, "volume-without-nul", false).Build(),
+         false, true, "h", "/vol/v/l", "volume-without-nul"},
+        {"volume_offset_past_the_reply",
+         Reply().Host("h").Path("/vol/v/l").Add(0x11, 4, "", false).Build(), true, false, "h",
+         "/vol/v/l", ""},
+        {"header_cut_by_the_reply_end",
+         [] {
              Bytes bytes = Reply().Host("h").Path("/vol/v/l").Build();
              bytes.push_back(0x11); // a descriptor header of one byte
              return bytes;

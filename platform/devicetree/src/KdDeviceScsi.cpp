@@ -48,11 +48,10 @@ KdDeviceScsiIface::~KdDeviceScsiIface() {
     --sim::TheWorld().hostDevices.liveInterfaces;
 }
 
-int KdDeviceScsiIface::sendScsiCommand(const unsigned char *cdb, int cdbLength,
-                                       unsigned char *data, int dataLength, int /*direction*/,
-                                       int /*flags*/, unsigned char * /*sense*/,
-                                       int /*senseLength*/, int /*timeoutSeconds*/,
-                                       CUxError &error) {
+int KdDeviceScsiIface::sendScsiCommand(const unsigned char *cdb, int cdbLength, unsigned char *data,
+                                       int dataLength, int /*direction*/, int /*flags*/,
+                                       unsigned char * /*sense*/, int /*senseLength*/,
+                                       int /*timeoutSeconds*/, CUxError &error) {
     if (!cdb || !ValidCdbLength(cdbLength) || !data || dataLength <= 0) {
         error = CUxError(-1, FXCODELOCATION, "Invalid SCSI command for [" + m_device + "]");
         return -1;

@@ -94,9 +94,9 @@ std::string DiskName(int index) {
 std::string FreeDiskName(const World &world) {
     for (int index = 1;; ++index) {
         const std::string name = DiskName(index);
-        const bool used = std::any_of(world.hostDevices.devices.begin(),
-                                      world.hostDevices.devices.end(),
-                                      [&](const HostDevice &device) { return device.name == name; });
+        const bool used =
+            std::any_of(world.hostDevices.devices.begin(), world.hostDevices.devices.end(),
+                        [&](const HostDevice &device) { return device.name == name; });
         if (!used)
             return name;
     }

@@ -143,7 +143,8 @@ TEST_F(DeviceTreeTest, OtherCommandsAreRefused) {
     unsigned char data[4096];
     CUxError error;
     const unsigned char vpdPage[6] = {0x12, 0x01, 0x80, 0x00, 0xFF, 0x00};
-    const unsigned char otherVendor[10] = {0xC0, 0x00, 0x02, 0x0A, 0x98, 0x0A, 0x00, 0x10, 0x00, 0x00};
+    const unsigned char otherVendor[10] = {0xC0, 0x00, 0x02, 0x0A, 0x98,
+                                           0x0A, 0x00, 0x10, 0x00, 0x00};
     const unsigned char readCapacity[10] = {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Send(*scsi, vpdPage, 6, data, sizeof data, error), -1);
     EXPECT_EQ(Send(*scsi, otherVendor, 10, data, sizeof data, error), -1);
@@ -163,7 +164,8 @@ TEST_F(DeviceTreeTest, CommandsAreRecordedAndCanBeFailed) {
     EXPECT_EQ(Send(*scsi, kInquiry, 6, data, sizeof data, error), 96);
     ASSERT_EQ(world.hostDevices.scsiCommands.size(), 2u);
     EXPECT_EQ(world.hostDevices.scsiCommands[0].device, kLun);
-    EXPECT_EQ(world.hostDevices.scsiCommands[0].cdb, std::vector<std::uint8_t>(kInquiry, kInquiry + 6));
+    EXPECT_EQ(world.hostDevices.scsiCommands[0].cdb,
+              std::vector<std::uint8_t>(kInquiry, kInquiry + 6));
     EXPECT_FALSE(world.hostDevices.scsiCommands[0].succeeded);
     EXPECT_TRUE(world.hostDevices.scsiCommands[1].succeeded);
 }

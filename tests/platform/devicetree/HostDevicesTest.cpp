@@ -1,8 +1,8 @@
 // The machine's devices in the world: LUNs appear on a bus refresh when mapped to the
 // machine's initiators and vanish when they are not; answers follow the world.
+#include "sim/HostDevices.h"
 #include "sim/Builder.h"
 #include "sim/Find.h"
-#include "sim/HostDevices.h"
 #include "sim/World.h"
 
 #include <gtest/gtest.h>
@@ -147,13 +147,14 @@ TEST_F(HostDevicesTest, InquiryNamesTheProductOfEachMode) {
     sim::RefreshHostDevices(world);
     std::vector<std::uint8_t> data;
     std::string error;
-    ASSERT_TRUE(sim::StandardInquiry(world, sim::HostDevicesOfLun(world, "svm1", "/vol/vol1/lun1")[0],
-                                     data, error));
+    ASSERT_TRUE(sim::StandardInquiry(
+        world, sim::HostDevicesOfLun(world, "svm1", "/vol/vol1/lun1")[0], data, error));
     EXPECT_EQ(std::string(data.begin() + 8, data.begin() + 32), "NETAPP  LUN C-Mode      ");
-    ASSERT_TRUE(sim::StandardInquiry(world, sim::HostDevicesOfLun(world, "fas1", "/vol/vol7/lun0")[0],
-                                     data, error));
+    ASSERT_TRUE(sim::StandardInquiry(
+        world, sim::HostDevicesOfLun(world, "fas1", "/vol/vol7/lun0")[0], data, error));
     EXPECT_EQ(std::string(data.begin() + 8, data.begin() + 32), "NETAPP  LUN             ");
-    EXPECT_EQ(std::string(data.begin() + 36, data.begin() + 48), LunOf("fas1", "/vol/vol7/lun0").serial);
+    EXPECT_EQ(std::string(data.begin() + 36, data.begin() + 48),
+              LunOf("fas1", "/vol/vol7/lun0").serial);
 }
 
 // The descriptors of a vendor reply: type, length and payload, read back plainly.
