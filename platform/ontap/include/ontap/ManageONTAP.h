@@ -174,6 +174,61 @@ class ManageONTAP {
     int GetLunPathFromSerialNumber(const std::string &serial, std::string &lunPath);
     int GetPartnerHostName(std::string &partner, const std::string &reserved);
 
+    // ---- snapshots, volume snapshot settings, LUN moves and clones (OntapSnapshots.cpp,
+    //      OntapVolumeSettings.cpp, OntapLunRename.cpp, OntapLunClones.cpp)
+    // The volume argument names a volume by its name or "/vol/<volume>[/...]"; in cluster
+    // mode also by "/<vserver>/<volume>[/...]" or by a path at or below its junction path
+    // (the longest junction wins). A volume it does not name is error 42.
+    // - CreateOntapSnap(volume, name): a snapshot of the volume taken at the world's time with
+    //   a copy of its contents. Refused with 52 (volume not online), 95 (not a read-write
+    //   volume), 35 (clone split in progress), 13 (empty name, over 255 characters, or a name
+    //   the volume has), 9 (the volume holds 255 snapshots before ONTAP 9.4, 1023 from 9.4),
+    //   8 (no free space in the volume), 96 (volume option "nosnap" is "on"). The last error
+    //   record (GetLastError(MoErrCode_t&)) is the volume's result.
+    // - CreateOntapMultiSnap(volumes, name, records, consistent): the same snapshot on every
+    //   listed volume, all at one instant (consistent or not: the world has no writes in
+    //   flight), appending one record per listed volume in order, 0 for a volume snapped and
+    //   otherwise its refusal as above. A refused volume does not keep the others from being
+    //   snapped; the result is 1 only when every listed volume was snapped, else the first
+    //   refusal is the last error. An empty list snaps nothing and succeeds. A fault rule
+    //   fails the whole call: no record, nothing snapped.
+    // - GetSnapShotList(snapshots, volume, createdAfter, prefix): the volume's snapshots taken
+    //   after createdAfter (seconds; 0: all) whose names begin with prefix, oldest first, with
+    //   name, size, version GUID and SnapMirror label.
+    // - GetSnapshotReservedSpaceList(volume, reserves): one entry, the snapshot reserve in
+    //   bytes (the volume's reserve percentage of its size).
+    // - TurnOffSnapSchedule(volume); SetSnapShotAutoDeleteOption(volume, option, value), for
+    //   example ("state", "off").
+    // - IsFlexGroupVolume(volume): 1 for a FlexGroup volume; 0 for a FlexVol (last error 0),
+    //   a volume that does not exist (42) or a 7-mode array (14).
+    // - IsSnapCloneDependencyOn(volume, on): the volume's snapshot-clone-dependency option.
+    // - AreSnapsBusyForLUNs(volume, busy): whether a LUN clone keeps one of its snapshots busy.
+    // - LunRename(from, to): moves a LUN within its volume (13 to another volume or onto a
+    //   LUN that exists; 16 no LUN at from; 95 read-only volume). Snapshots busy for a LUN
+    //   clone follow the clone's new path.
+    // - CloneLunFromSnap(volume, snapName, lunPath, clonePath, existed): a LUN clone at
+    //   clonePath (in the same volume) of the LUN lunPath as the snapshot holds it, or of the
+    //   active LUN when snapName is empty; the snapshot becomes busy for the clone. The clone
+    //   has a new serial number and no mappings. existed: a LUN was already at clonePath
+    //   (nothing is made, 1). 16 no such snapshot or LUN, 52 volume not online.
+    int CreateOntapSnap(const std::string &volume, const std::string &name);
+    int CreateOntapMultiSnap(const std::vector<std::string> &volumes, const std::string &name,
+                             std::vector<MoErrCode_t> &records, bool consistent);
+    int GetSnapShotList(std::vector<SnapShotInfo_t> &snapshots, const std::string &volume,
+                        std::int64_t createdAfter, const std::string &prefix);
+    int GetSnapshotReservedSpaceList(const std::string &volume,
+                                     std::vector<SnapShotReserveSpaceInfo_t> &reserves);
+    int TurnOffSnapSchedule(const std::string &volume);
+    int SetSnapShotAutoDeleteOption(const std::string &volume, const std::string &option,
+                                    const std::string &value);
+    int IsFlexGroupVolume(const std::string &volume);
+    int IsSnapCloneDependencyOn(const std::string &volume, bool &dependencyOn);
+    int AreSnapsBusyForLUNs(const std::string &volume, bool &busy);
+    int LunRename(const std::string &from, const std::string &to);
+    int CloneLunFromSnap(const std::string &volume, const std::string &snapName,
+                         const std::string &lunPath, const std::string &clonePath,
+                         bool &existed);
+
   private:
     friend struct ontap_detail::Access;
     friend class ManageONTAPDFMBase;
