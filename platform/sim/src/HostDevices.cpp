@@ -59,6 +59,12 @@ Vserver *VserverOf(Array &array, const std::string &name) {
     return nullptr;
 }
 
+// The same LUN: by its UUID, or by its path when it has none.
+bool SameLun(const HostDevice &device, const Lun &lun) {
+    return lun.uuid.empty() ? device.lunUuid.empty() && device.lunPath == lun.path
+                            : device.lunUuid == lun.uuid;
+}
+
 LunPlace FindLunOf(World &world, const HostDevice &device) {
     LunPlace place;
     for (Array &array : world.arrays) {
@@ -69,8 +75,7 @@ LunPlace FindLunOf(World &world, const HostDevice &device) {
             return place;
         for (Volume &volume : vserver->volumes)
             for (Lun &lun : volume.luns)
-                if (device.lunUuid.empty() ? lun.path == device.lunPath
-                                           : lun.uuid == device.lunUuid) {
+                if (SameLun(device, lun)) {
                     place = LunPlace{&array, vserver, &volume, &lun};
                     return place;
                 }
@@ -117,9 +122,13 @@ bool HasDeviceForLun(const World &world, const Array &array, const Vserver &vser
     return std::any_of(world.hostDevices.devices.begin(), world.hostDevices.devices.end(),
                        [&](const HostDevice &device) {
                            return IsLunDevice(device) && SameName(device.array, array.name) &&
-                                  SameName(device.vserver, vserver.name) &&
-                                  device.lunUuid == lun.uuid;
+                                  SameName(device.vserver, vserver.name) && SameLun(device, lun);
                        });
+}
+
+// What the refreshes that saw a LUN mapped are counted under.
+std::string PendingKey(const Vserver &vserver, const Lun &lun) {
+    return vserver.name + "|" + (lun.uuid.empty() ? lun.path : lun.uuid);
 }
 
 void AddLunDevices(World &world, const Array &array, const Vserver &vserver, const Lun &lun) {
@@ -159,11 +168,12 @@ void AddMappedLunDevices(World &world, const std::set<std::string> &machine) {
                     if (!lun.online || !MappedToMachine(vserver, lun, machine) ||
                         HasDeviceForLun(world, array, vserver, lun))
                         continue;
-                    const int seen = world.hostDevices.pending[lun.uuid] + 1;
+                    const std::string key = PendingKey(vserver, lun);
+                    const int seen = world.hostDevices.pending[key] + 1;
                     if (seen > world.hostDevices.refreshesBeforeVisible)
                         AddLunDevices(world, array, vserver, lun);
                     else
-                        stillPending[lun.uuid] = seen;
+                        stillPending[key] = seen;
                 }
     world.hostDevices.pending.swap(stillPending);
 }

@@ -87,6 +87,18 @@ TEST_F(HostDevicesTest, GoneOrOfflineLunsAreDropped) {
     EXPECT_EQ(All(), Names{"/dev/sdb"});
 }
 
+TEST_F(HostDevicesTest, LunsWithoutUuidAreToldApartByPath) {
+    Map("svm1", "/vol/vol1/lun1", "ig1");
+    Map("svm1", "/vol/vol1/lun2", "ig1");
+    LunOf("svm1", "/vol/vol1/lun1").uuid.clear();
+    LunOf("svm1", "/vol/vol1/lun2").uuid.clear();
+    sim::RefreshHostDevices(world);
+    EXPECT_EQ(sim::HostDevicesOfLun(world, "svm1", "/vol/vol1/lun1"), Names{"/dev/sdb"});
+    EXPECT_EQ(sim::HostDevicesOfLun(world, "svm1", "/vol/vol1/lun2"), Names{"/dev/sdc"});
+    sim::RefreshHostDevices(world);
+    EXPECT_EQ(All().size(), 2u);
+}
+
 TEST_F(HostDevicesTest, PathsShareOneMultipathName) {
     world.hostDevices.pathsPerLun = 2;
     Map("svm1", "/vol/vol1/lun1", "ig1");

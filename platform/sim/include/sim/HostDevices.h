@@ -15,9 +15,9 @@
 // (its own vendor, product and serial) or a device that is not a SCSI disk (a loop device,
 // say); those stay until removed.
 //
-// A LUN device follows its LUN by the LUN's UUID, so a renamed or moved LUN (within its
-// vserver) or a changed serial shows at once in what the device answers; the device's names
-// do not change.
+// A LUN device follows its LUN by the LUN's UUID (by its path when it has none), so a
+// renamed or moved LUN (within its vserver) or a changed serial shows at once in what the
+// device answers; the device's names do not change.
 //
 // SCSI answers, computed from the world as it is now:
 //  - StandardInquiry: the standard INQUIRY data (96 bytes): peripheral type 0 (disk),
@@ -115,7 +115,7 @@ struct HostDevices {
     int refreshesBeforeVisible = 0;
     std::map<std::string, std::string> inquiryNames; // vserver or filer -> reported name
     // Book-keeping.
-    std::map<std::string, int> pending; // LUN UUID -> refreshes that saw it mapped, not shown
+    std::map<std::string, int> pending; // vserver|LUN -> refreshes that saw it mapped, not shown
     std::vector<BusRefresh> refreshes;
     std::vector<ScsiCommand> scsiCommands;
     int opens = 0; // device-tree open attempts
