@@ -229,6 +229,58 @@ class ManageONTAP {
                          const std::string &lunPath, const std::string &clonePath,
                          bool &existed);
 
+    // ---- version, NFS exports, CIFS shares, volume list and volume options (OntapVersion.cpp,
+    //      OntapExports.cpp, OntapShares.cpp, OntapVolumeListNative.cpp, OntapVolumeOptions.cpp)
+    // Volume and path arguments name a volume by its name or "/vol/<volume>[/...]"; in cluster
+    // mode also by "/<vserver>/<volume>[/...]" or by a path at or below its junction path (the
+    // longest junction wins).
+    // - GetFileServerVersion(major, minor, micro, flag): the ONTAP version of the array (of the
+    //   management server on a server object's connection); the flag changes nothing.
+    // - ListNfsExportRules(exportPath, persistent, rules): 7-mode only (14 otherwise): the rule
+    //   of the export entry whose path is exportPath exactly (16 when there is none); the flag
+    //   changes nothing.
+    // - ListNfsExportRulesCMode(rules, exportPath, policyName): cluster mode only (14
+    //   otherwise): the rules of policyName, or when it is empty of the export policy of the
+    //   qtree the path names (when the qtree has one) or else of the volume; the vserver's
+    //   "default" policy has no rules until the world gives it some. 16 when the path lies on
+    //   no volume or the policy does not exist.
+    // - GetActualStoragePathForNfsExport(exportPath, storagePath): "/vol/<volume>" and the part
+    //   of the path inside the volume; on 7-mode the export entry's actual path (its own path
+    //   when it has none). 16 when there is no such export.
+    // - GetNameAndVolume(unc, fileServer, volume, shareName, sharePath): the share that the UNC
+    //   path "\\<server>\<share>[\dir...]" names (the server part may carry the prefix
+    //   "UNC-NT_", and one leading backslash does for two): the vserver's (or filer's) name,
+    //   the share's volume, its name and its path as the array keeps it (cluster mode: in the
+    //   namespace, "/<junction>[/...]"; 7-mode "/vol/<volume>[/...]") followed by the
+    //   directory below the share. 16 no such server or share, 13 not a UNC path.
+    // - GetShareACL(acls, shareName, unc): the ACL of the share of that name, or when it is
+    //   empty of the share the UNC path names (access right and user or group).
+    // - GetCIFSSharesList1(shares, volume, path, shareName, unc): the shares that pass every
+    //   non-empty filter: on that volume, at or below that path, of that name, named by that
+    //   UNC path; each with its UNC path "\\<server>\<share>" and its properties.
+    // - GetVolumeList(volumes, volume, attributes): every volume the connection sees (volume
+    //   empty) or the one volume named (42 when none); records as GetVolumeListCMODE's.
+    // - GetVolumeOption(volume, option, value): 16 when the volume does not have the option;
+    //   SetVolumeOption(volume, option, value) sets it.
+    int GetFileServerVersion(int &major, int &minor, int &micro, bool flag);
+    int ListNfsExportRules(const std::string &exportPath, bool persistent,
+                           std::vector<NFSSecurityRuleInfo_t> &rules);
+    int ListNfsExportRulesCMode(std::vector<NFSExportRuleInfo_t> &rules,
+                                const std::string &exportPath, const std::string &policyName);
+    int GetActualStoragePathForNfsExport(const std::string &exportPath, std::string &storagePath);
+    int GetNameAndVolume(const std::string &unc, std::string &fileServer, std::string &volume,
+                         std::string &shareName, std::string &sharePath);
+    int GetShareACL(std::vector<CIFSShareACL_t> &acls, const std::string &shareName,
+                    const std::string &unc);
+    int GetCIFSSharesList1(std::vector<CIFSShareInfo_t> &shares, const std::string &volume,
+                           const std::string &path, const std::string &shareName,
+                           const std::string &unc);
+    int GetVolumeList(std::vector<VolumeInfo_t> &volumes, const std::string &volume,
+                      const std::vector<std::string> &attributes);
+    int GetVolumeOption(const std::string &volume, const std::string &option, std::string &value);
+    int SetVolumeOption(const std::string &volume, const std::string &option,
+                        const std::string &value);
+
   private:
     friend struct ontap_detail::Access;
     friend class ManageONTAPDFMBase;
