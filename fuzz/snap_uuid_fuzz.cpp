@@ -3,22 +3,13 @@
 // joined again, the first three without '|'; a text it rejects must leave every output
 // empty, whatever the outputs held before.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "FuzzRequire.h"
 #include "identify/SnapLocation.h"
 #include "kd/EvDebug.h"
 
 namespace {
-
-#define REQUIRE(cond)                                                                              \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__);             \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 constexpr std::size_t kMaxInput = 16 * 1024;
 

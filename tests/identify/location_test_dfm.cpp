@@ -3,6 +3,7 @@
 #include "identify/DfmSnapLocation.h"
 
 #include "array/ArrayInfoCache.h"
+#include "devices_test_world.h"
 #include "host/HostVocabulary.h"
 #include "hostsim/OSUtil.h"
 #include "hostsim/SnapItem.h"
@@ -330,10 +331,9 @@ TEST_F(DfmLocation, MovedCheckFailsWhenTheServerCannotLocateTheBackup) {
         42, nullptr, &util, Creds("dfm1", "dfmadmin", "Dfm-Pass-5", DFM_TYPE_7MODE), 404, "77", "",
         "", Creds("pri", "root", "Pri-Pass-1"), "privol", "snapA", "/p", secondary, volume,
         snapshot, path));
-    EXPECT_EQ(
-        locationtest::CountLoggedContaining("DFMGetBackupLocation() failed with error [Backup "
-                                            "instance [404] not found"),
-        1);
+    EXPECT_EQ(devicetest::CountLoggedContaining("DFMGetBackupLocation() failed with error [Backup "
+                                                "instance [404] not found"),
+              1);
     EXPECT_EQ(LiveServers(), 0);
 }
 

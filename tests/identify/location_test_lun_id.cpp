@@ -1,6 +1,7 @@
 // LUNs named by their WWID: every registered array is asked for the serial number.
 #include "identify/VMwareTarget.h"
 
+#include "devices_test_world.h"
 #include "hostsim/OSUtil.h"
 #include "hostsim/SnapItem.h"
 #include "location_test_support.h"
@@ -67,7 +68,7 @@ TEST_F(LunById, ClusterInterfaceHitDoesNotCountAndTheVserverDoes) {
     EXPECT_EQ(path, "/vol/v1/l1");
     EXPECT_EQ(volume, "v1");
     EXPECT_EQ(item.ErrorCode(), 0);
-    EXPECT_EQ(locationtest::CountLoggedContaining("Found cluster[cl1] associated with lun"), 1);
+    EXPECT_EQ(devicetest::CountLoggedContaining("Found cluster[cl1] associated with lun"), 1);
     // Every array is asked; the list is read starting from an empty buffer.
     EXPECT_EQ(Calls("GetLunPathFromSerialNumber", "fas2"), 1);
     EXPECT_EQ(util.Script().Calls(Op::getArrayList), 2);
@@ -119,8 +120,7 @@ class LunByIdWwid : public LunById, public ::testing::WithParamInterface<WwidCas
 TEST_P(LunByIdWwid, NeedsMoreThan23Characters) {
     SetSerial("fas2", "/vol/vol2/lun0", "wKd0000FAS22");
     EXPECT_EQ(Identify(GetParam().wwid), GetParam().accepted);
-    EXPECT_EQ(locationtest::CountLoggedContaining("Invalid lun WWID["),
-              GetParam().accepted ? 0 : 1);
+    EXPECT_EQ(devicetest::CountLoggedContaining("Invalid lun WWID["), GetParam().accepted ? 0 : 1);
     EXPECT_EQ(util.Script().Calls(Op::getArrayList) > 0, GetParam().accepted);
 }
 

@@ -2,6 +2,7 @@
 #include "identify/SnapLocation.h"
 
 #include "array/ArrayInfoCache.h"
+#include "devices_test_world.h"
 #include "host/HostVocabulary.h"
 #include "hostsim/OSUtil.h"
 #include "hostsim/SnapItem.h"
@@ -13,9 +14,9 @@
 
 namespace {
 
+using devicetest::CountLoggedContaining;
 using hostsim::Answer;
 using hostsim::Op;
-using locationtest::CountLoggedContaining;
 
 // ---- ParseUniqueId
 

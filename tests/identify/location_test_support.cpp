@@ -53,13 +53,6 @@ int CountLogged(const std::string &text) {
     return count;
 }
 
-int CountLoggedContaining(const std::string &part) {
-    int count = 0;
-    for (const kdlog::Line &line : kdlog::Captured())
-        count += line.text.find(part) != std::string::npos ? 1 : 0;
-    return count;
-}
-
 int CountItemLogsContaining(const hostsim::SnapItem &item, const std::string &part) {
     int count = 0;
     for (const hostsim::LogLine &line : item.Logs())

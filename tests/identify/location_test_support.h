@@ -23,9 +23,9 @@ std::string SerialOf(const std::string &system, const std::string &lunPath);
 // Calls of a library method on a system (any system when empty).
 int Calls(const std::string &method, const std::string &system = std::string());
 
-// Captured log lines (any tag) whose text equals text, and those containing part.
+// Captured log lines (any tag) whose text equals text (devicetest::CountLoggedContaining
+// counts those that contain a part).
 int CountLogged(const std::string &text);
-int CountLoggedContaining(const std::string &part);
 // Log lines of the item whose text contains part.
 int CountItemLogsContaining(const hostsim::SnapItem &item, const std::string &part);
 

@@ -44,10 +44,16 @@ const sim::BackupInstance *FindBackup(const sim::ManagementServer &server, int i
     return nullptr;
 }
 
-bool KnowsDataset(const sim::ManagementServer &server, const std::string &id) {
-    for (const sim::Dataset &dataset : server.datasets)
-        if (dataset.id == id)
+// Starts a call about a dataset: an id the server does not know fails it (88).
+bool StartOnDataset(ontap_detail::OntapCall &call, const std::string &dataSetId) {
+    if (!call.Start())
+        return false;
+    if (dataSetId.empty())
+        return true;
+    for (const sim::Dataset &dataset : call.Server().datasets)
+        if (dataset.id == dataSetId)
             return true;
+    call.Fail(MO_ERR_NO_DATASET, "Dataset [" + dataSetId + "] not found");
     return false;
 }
 
@@ -159,11 +165,9 @@ int ManageONTAPDFMBase::DFMBackupInstanceList(
     MOValue64 /*reserved*/, int backupInstanceId, int /*flags*/) {
     ontap_detail::OntapCall call(GetOntap(), "DFMBackupInstanceList",
                                  {dataSetId, std::to_string(backupInstanceId)});
-    if (!call.Start())
+    if (!StartOnDataset(call, dataSetId))
         return 0;
     const sim::ManagementServer &server = call.Server();
-    if (!dataSetId.empty() && !KnowsDataset(server, dataSetId))
-        return call.Fail(MO_ERR_NO_DATASET, "Dataset [" + dataSetId + "] not found");
     std::vector<DFMBackupInstanceInfoDuplicate> listed;
     for (const sim::BackupInstance &backup : server.backups) {
         if (!dataSetId.empty() && backup.datasetId != dataSetId)
@@ -180,11 +184,9 @@ int ManageONTAPDFMBase::DFMDatasetList(std::vector<DataSetInfo> &datasets,
                                        const std::string &dataSetId, const std::string &name,
                                        int /*reserved*/, int /*flags*/) {
     ontap_detail::OntapCall call(GetOntap(), "DFMDatasetList", {dataSetId, name});
-    if (!call.Start())
+    if (!StartOnDataset(call, dataSetId))
         return 0;
     const sim::ManagementServer &server = call.Server();
-    if (!dataSetId.empty() && !KnowsDataset(server, dataSetId))
-        return call.Fail(MO_ERR_NO_DATASET, "Dataset [" + dataSetId + "] not found");
     std::vector<DataSetInfo> listed;
     for (const sim::Dataset &dataset : server.datasets) {
         if (!dataSetId.empty() && dataset.id != dataSetId)
