@@ -16,7 +16,8 @@ namespace {
 
 // Entry points that are built so far; each must resolve by its plain name.
 const char *const kBuiltEntryPoints[] = {
-    "iEndPointId",
+    "iEndPointId",         "kdso_version",         "kdso_isSupported",
+    "kdso_processVPDInfo", "kdso_identifyDevices",
 };
 
 struct Closer {

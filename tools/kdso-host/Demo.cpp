@@ -1,5 +1,6 @@
 #include "Demo.h"
 
+#include "DemoJob.h"
 #include "DemoReport.h"
 #include "DemoWorld.h"
 #include "WorldFile.h"
@@ -46,6 +47,8 @@ int RunDemo(const PluginLibrary &plugin, const std::string &worldFile, std::ostr
     }
     PrintWorld(out);
 
+    DemoJob job(1001);
+    job.CollectSources();
     std::vector<PhaseResult> results;
     int failures = 0;
     for (const PhaseEntry &entry : LifeCycle()) {
@@ -55,7 +58,7 @@ int RunDemo(const PluginLibrary &plugin, const std::string &worldFile, std::ostr
         result.built = plugin.Symbol(entry.entryPoint) != nullptr;
         if (result.built) {
             CallMeter meter;
-            result.resultCode = RunPhase(plugin, entry.phase, result);
+            result.resultCode = job.Run(plugin, entry.phase, result);
             meter.Finish(result);
             if (result.resultCode != 0)
                 ++failures;

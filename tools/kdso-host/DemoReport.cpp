@@ -35,8 +35,7 @@ void PrintPhase(std::ostream &out, const PhaseResult &result) {
         return;
     out << "\n== " << result.phase << " (" << result.entryPoint << ")\n";
     for (const PhaseItem &item : result.items) {
-        out << "   " << std::left << std::setw(34) << item.name << " state " << std::setw(3)
-            << item.state;
+        out << "   " << item.name << "\n      state " << item.state;
         if (item.errorCode)
             out << " error " << item.errorCode;
         if (!item.detail.empty())

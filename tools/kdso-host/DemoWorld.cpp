@@ -20,7 +20,3 @@ void PrintWorld(std::ostream &out) {
     for (const sim::ManagementServer &server : world.servers)
         out << "  management server " << server.name << "\n";
 }
-
-int RunPhase(const PluginLibrary &, const std::string &, PhaseResult &) {
-    return -1;
-}

@@ -1,6 +1,7 @@
 #include "sim/DefaultWorld.h"
 
 #include "sim/Builder.h"
+#include "sim/HostDevices.h"
 
 namespace sim {
 
@@ -88,6 +89,7 @@ void BuildDefaultWorld(World &world) {
     BuildCluster(build);
     BuildFiler(build);
     BuildOcum(build);
+    AddHostInitiator(world, kClientIqn, InitiatorProtocol::Iscsi);
 }
 
 } // namespace sim

@@ -1,0 +1,99 @@
+#include "DemoJob.h"
+
+#include "sim/HostDevices.h"
+#include "sim/World.h"
+
+#include <cstdint>
+
+namespace {
+
+typedef int (*BatchEntryPoint)(KDSO::SnapInfo **, std::int16_t, KDSO::KDOSUtil *);
+
+// The host's identifier strings of the NAS sources the demo backs up.
+const char *const kNasSources[] = {
+    "{lunuuid:/vol_nfs,type:nfs,targethostname:svm1-nfs}",
+    "{lunuuid:\\UNC-NT_svm2-cifs\\share1,type:unc,targethostname:svm2-cifs}",
+};
+
+hostsim::ItemData LunDeviceItem(const std::string &device) {
+    hostsim::ItemData data;
+    data.sourceDevice = device;
+    std::vector<std::uint8_t> inquiry;
+    std::string error;
+    sim::Lock lock(sim::WorldMutex());
+    if (sim::StandardInquiry(sim::TheWorld(), device, inquiry, error)) {
+        inquiry.resize(256, 0);
+        data.inquiry[0] = std::vector<unsigned char>(inquiry.begin(), inquiry.end());
+    }
+    return data;
+}
+
+} // namespace
+
+DemoJob::DemoJob(unsigned long long jobId) : m_util(jobId) {}
+
+void DemoJob::CollectSources() {
+    std::vector<std::string> devices;
+    {
+        sim::Lock lock(sim::WorldMutex());
+        sim::RefreshHostDevices(sim::TheWorld());
+        devices = sim::ListHostDevices(sim::TheWorld(), "NetApp");
+    }
+    for (const std::string &device : devices)
+        m_items.push_back(std::make_unique<hostsim::SnapItem>(LunDeviceItem(device)));
+    m_lunItems = m_items.size();
+    for (const char *source : kNasSources) {
+        hostsim::ItemData data;
+        data.sourceDevice = source;
+        m_items.push_back(std::make_unique<hostsim::SnapItem>(data));
+    }
+    for (auto &item : m_items)
+        item->AttachOSUtil(&m_util);
+}
+
+std::vector<hostsim::SnapItem *> DemoJob::Items(bool lunsOnly) const {
+    std::vector<hostsim::SnapItem *> items;
+    const std::size_t count = lunsOnly ? m_lunItems : m_items.size();
+    for (std::size_t i = 0; i < count; ++i)
+        items.push_back(m_items[i].get());
+    return items;
+}
+
+std::vector<KDSO::SnapInfo *> DemoJob::HostObjects(const std::vector<hostsim::SnapItem *> &items) {
+    return std::vector<KDSO::SnapInfo *>(items.begin(), items.end());
+}
+
+int DemoJob::Run(const PluginLibrary &plugin, const std::string &phase, PhaseResult &result) {
+    if (phase == "identify")
+        return Identify(plugin, result);
+    return -1;
+}
+
+int DemoJob::Identify(const PluginLibrary &plugin, PhaseResult &result) {
+    // The host asks about its SCSI devices; NAS sources are identified when they are prepared.
+    BatchEntryPoint processVpd = plugin.Function<BatchEntryPoint>("kdso_processVPDInfo");
+    const std::vector<hostsim::SnapItem *> items = Items(true);
+    std::vector<KDSO::SnapInfo *> objects = HostObjects(items);
+    const int code = processVpd(objects.data(), static_cast<std::int16_t>(objects.size()), &m_util);
+    Report(items, result);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const hostsim::ItemData data = items[i]->Data();
+        if (!data.filerName.empty())
+            result.items[i].detail = "file server " + data.filerName + ", volume " +
+                                     data.volumeName + ", LUN " + data.lunPath;
+    }
+    return code;
+}
+
+void DemoJob::Report(const std::vector<hostsim::SnapItem *> &items, PhaseResult &result) {
+    result.items.clear();
+    for (const hostsim::SnapItem *item : items) {
+        const hostsim::ItemData data = item->Data();
+        PhaseItem line;
+        line.name = data.sourceDevice;
+        line.state = data.status;
+        line.errorCode = data.errorCode;
+        line.detail = data.errorText;
+        result.items.push_back(line);
+    }
+}
