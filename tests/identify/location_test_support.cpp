@@ -1,11 +1,28 @@
 #include "location_test_support.h"
 
+#include "identify/TargetIdCache.h"
 #include "kd/EvDebug.h"
 #include "sim/Find.h"
 #include "sim/World.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <stdexcept>
+
+namespace {
+
+// The target-identifier cache outlives a test's world: every test of this executable starts
+// with it empty, so that no test finds arrays of another test's world in it.
+class TargetIdentifierCacheReset : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { ResetTargetIdentifierCache(); }
+};
+
+const bool kCacheResetRegistered = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TargetIdentifierCacheReset());
+    return true;
+}();
+
+} // namespace
 
 namespace locationtest {
 

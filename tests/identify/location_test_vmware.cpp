@@ -34,7 +34,6 @@ const char *const kSvm1Target = "iqn.1992-08.com.netapp:vs.svm1";
 class VmwareTarget : public ::testing::Test {
   protected:
     void SetUp() override {
-        ResetTargetIdentifierCache();
         sim::Builder()
             .Filer("fas1")
             .Login("root", "Fas1-Pass-1")
@@ -63,7 +62,6 @@ class VmwareTarget : public ::testing::Test {
         sim::Lock lock(sim::WorldMutex());
         sim::FindSystem(sim::TheWorld(), "svm1")->fcWwpns = {"50:0a:09:81:00:00:00:31"};
     }
-    void TearDown() override { ResetTargetIdentifierCache(); }
 
     struct Found {
         bool ok = false;
