@@ -1,14 +1,10 @@
 // ManageONTAP: the cluster-mode volume list with its filters.
 #include "OntapCall.h"
+#include "OntapVolumeRecord.h"
 
 #include "sim/Find.h"
 
 namespace {
-
-const std::int32_t kStateOnline = 1;
-const std::int32_t kStateOffline = 2;
-const std::int32_t kStateRestricted = 3;
-const std::int32_t kStateSecondary = 7;
 
 struct VolumeFilter {
     std::string name;
@@ -39,36 +35,6 @@ struct VolumeFilter {
     }
 };
 
-std::int32_t StateOf(const sim::Volume &volume) {
-    if (volume.state == sim::VolumeState::Offline)
-        return kStateOffline;
-    if (volume.state == sim::VolumeState::Restricted)
-        return kStateRestricted;
-    return volume.type == sim::VolumeType::DataProtection ? kStateSecondary : kStateOnline;
-}
-
-VolumeInfo_t Describe(const sim::Volume &volume, const sim::Vserver &vserver) {
-    VolumeInfo_t info;
-    info.sName = volume.name;
-    info.sAggregate = volume.aggregate;
-    info.llTotalSize = volume.sizeBytes;
-    info.llUsedSize = volume.usedBytes;
-    info.llAvailableSize =
-        volume.sizeBytes > volume.usedBytes ? volume.sizeBytes - volume.usedBytes : 0;
-    info.iUsedPercent =
-        volume.sizeBytes ? static_cast<std::int32_t>(volume.usedBytes * 100 / volume.sizeBytes) : 0;
-    info.iState = StateOf(volume);
-    info.sUUID = volume.uuid;
-    info.sJunctionPath = volume.junctionPath;
-    info.sVserverName = vserver.name;
-    info.iSnapshotCount = static_cast<std::int32_t>(volume.snapshots.size());
-    info.llSnapReserveSize =
-        volume.sizeBytes / 100 * static_cast<std::uint64_t>(volume.snapshotReservePercent);
-    for (const sim::Snapshot &snapshot : volume.snapshots)
-        info.llSnapReserveUsed += snapshot.sizeBytes;
-    return info;
-}
-
 } // namespace
 
 int ManageONTAP::GetVolumeListCMODE(std::vector<VolumeInfo_t> &volumes, const std::string &name,
@@ -85,7 +51,7 @@ int ManageONTAP::GetVolumeListCMODE(std::vector<VolumeInfo_t> &volumes, const st
     for (const sim::Vserver *vserver : call.Scope())
         for (const sim::Volume &volume : vserver->volumes)
             if (filter.Passes(volume))
-                listed.push_back(Describe(volume, *vserver));
+                listed.push_back(ontap_detail::DescribeVolume(volume, *vserver));
     volumes = listed;
     return call.Succeed();
 }
