@@ -16,41 +16,41 @@ const int kMetadataSecondaryInquiryName = 34;
 const int kOverrideBufferSize = 1024;
 const int kOperationMount = 1;
 
-enum class Metadata { Missing, Empty, Present };
+// A metadata value and the warnings logged when it is missing or empty.
+struct StoredValue {
+    int type;
+    std::string missingWarning;
+    std::string emptyWarning;
+};
 
-// Reads one metadata value into the buffer that every read of the call shares.
-Metadata ReadMetadata(KDSO::SnapInfo *item, HostBuffer &buffer, int type, std::string &value) {
+// Reads a value into the buffer that every read of the call shares; false, with the value's
+// warning logged, when it is missing or empty.
+bool ReadStored(KDSO::SnapInfo *item, HostBuffer &buffer, const StoredValue &stored,
+                std::string &value) {
     buffer.Size() = buffer.Capacity();
-    const std::int16_t type16 = static_cast<std::int16_t>(type);
+    const std::int16_t type16 = static_cast<std::int16_t>(stored.type);
     const bool read = ReadHostText(buffer, [&](char *data, std::int16_t &size) {
         return SnapInfoAnswer(item->GetSnapMetadata(type16, data, &size));
     });
-    if (!read)
-        return Metadata::Missing;
-    value = buffer.Text();
-    return value.empty() ? Metadata::Empty : Metadata::Present;
-}
-
-void Warn(KDSO::SnapInfo *item, const char *text) {
-    item->LogMessage(2, kTag, "%s", text);
+    if (read)
+        value = buffer.Text();
+    if (read && !value.empty())
+        return true;
+    item->LogMessage(2, kTag, "%s", (read ? stored.emptyWarning : stored.missingWarning).c_str());
+    return false;
 }
 
 // The inquiry name stored with a primary snapshot; false when it is missing or empty.
 bool PrimaryInquiryName(KDSO::SnapInfo *item, HostBuffer &buffer, std::string &name) {
+    const StoredValue stored{
+        kMetadataPrimaryInquiryName,
+        "Warning:Unable to get metadata SM_MDT_SNAP_PRI_FILER_SCSI_INQ_NAME for device, this "
+        "could be a snap created by an older version, ignoring this error",
+        "Warning:metadata SM_MDT_SNAP_PRI_FILER_SCSI_INQ_NAME is empty, this could be a snap "
+        "created by an older version, ignoring this error"};
     std::string value;
-    switch (ReadMetadata(item, buffer, kMetadataPrimaryInquiryName, value)) {
-    case Metadata::Missing:
-        Warn(item, "Warning:Unable to get metadata SM_MDT_SNAP_PRI_FILER_SCSI_INQ_NAME for "
-                   "device, this could be a snap created by an older version, ignoring this "
-                   "error");
+    if (!ReadStored(item, buffer, stored, value))
         return false;
-    case Metadata::Empty:
-        Warn(item, "Warning:metadata SM_MDT_SNAP_PRI_FILER_SCSI_INQ_NAME is empty, this could "
-                   "be a snap created by an older version, ignoring this error");
-        return false;
-    case Metadata::Present:
-        break;
-    }
     name = value;
     item->LogMessage(2, kTag, "Primary Snap:SM_MDT_SNAP_PRI_FILER_SCSI_INQ_NAME:[%s]",
                      name.c_str());
@@ -62,39 +62,28 @@ bool PrimaryInquiryName(KDSO::SnapInfo *item, HostBuffer &buffer, std::string &n
 bool SecondaryInquiryName(KDSO::SnapInfo *item, HostBuffer &buffer,
                           const _NAArrayNameAndCreds &creds, const std::string &volume, bool moved,
                           std::string &name) {
+    const StoredValue copyUuid{
+        kMetadataCopyUuid,
+        "Warning:Unable to get metadata SM_MDT_COPY_UUID for device, this could be a snap "
+        "created by an older version, ignoring this error.",
+        "Warning:Volume name [" + volume +
+            "] suggests that this is a secondary snapshot but metadata SM_MDT_COPY_UUID for "
+            "device seems to be empty, ignoring this error."};
+    const StoredValue secondaryName{
+        kMetadataSecondaryInquiryName,
+        "Warning:Unable to get metadata SM_MDT_SNAP_SEC_FILER_SCSI_INQ_NAME for device, this "
+        "could be a snap created by an older version, ignoring this error",
+        "Warning:metadata SM_MDT_SNAP_SEC_FILER_SCSI_INQ_NAME is empty, this could be a snap "
+        "created by an older version, ignoring this error"};
     std::string value;
-    switch (ReadMetadata(item, buffer, kMetadataCopyUuid, value)) {
-    case Metadata::Missing:
-        Warn(item, "Warning:Unable to get metadata SM_MDT_COPY_UUID for device, this could be a "
-                   "snap created by an older version, ignoring this error.");
+    if (!ReadStored(item, buffer, copyUuid, value))
         return false;
-    case Metadata::Empty:
-        item->LogMessage(2, kTag,
-                         "Warning:Volume name [%s] suggests that this is a secondary snapshot "
-                         "but metadata SM_MDT_COPY_UUID for device seems to be empty, ignoring "
-                         "this error.",
-                         volume.c_str());
-        return false;
-    case Metadata::Present:
-        break;
-    }
     if (moved) {
         name = creds.sArrayName;
         return true;
     }
-    switch (ReadMetadata(item, buffer, kMetadataSecondaryInquiryName, value)) {
-    case Metadata::Missing:
-        Warn(item, "Warning:Unable to get metadata SM_MDT_SNAP_SEC_FILER_SCSI_INQ_NAME for "
-                   "device, this could be a snap created by an older version, ignoring this "
-                   "error");
+    if (!ReadStored(item, buffer, secondaryName, value))
         return false;
-    case Metadata::Empty:
-        Warn(item, "Warning:metadata SM_MDT_SNAP_SEC_FILER_SCSI_INQ_NAME is empty, this could "
-                   "be a snap created by an older version, ignoring this error");
-        return false;
-    case Metadata::Present:
-        break;
-    }
     name = value;
     return true;
 }

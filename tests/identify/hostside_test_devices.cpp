@@ -1,6 +1,8 @@
 // getDeviceList, getDeviceListV2, GetLocalDeviceforLun and DumpOSDevices.
 #include "hostside_test_support.h"
 
+#include "devices_test_world.h"
+
 #include "hostsim/LogWriter.h"
 #include "identify/HostDevices.h"
 #include "identify/HostInitiators.h"
@@ -86,7 +88,7 @@ TEST_F(DeviceNames, ListIsTheHostsOwnAndItsCountGoesToTheSharedWriter) {
     Names devices{"stale"};
     ASSERT_TRUE(getDeviceListV2(devices, &util, host, "NetApp"));
     EXPECT_EQ((Names{"/dev/sdb", "/dev/sdc"}), devices);
-    EXPECT_EQ(1, hostside::LoggedContaining("Devices count[2]."));
+    EXPECT_EQ(1, devicetest::CountLoggedContaining("Devices count[2]."));
     EXPECT_FALSE(hostside::AnyLogContains("Esx-Pass-77"));
 
     hostsim::SetLogWriterLevel(-1);
@@ -211,7 +213,8 @@ TEST(DumpOSDevices, RunsTheFixedCommandOnlyWhenAskedAndJudgesItsOutput) {
         kdprocess::SetOutput(kDumpCommand, c.exitCode, "mpatha (3600a0980)", c.error);
         EXPECT_EQ(c.result, DumpOSDevices(77)) << c.name;
         EXPECT_EQ(c.ran ? Names{kDumpCommand} : Names{}, kdprocess::History()) << c.name;
-        EXPECT_EQ(c.ran && c.result ? 1 : 0, hostside::LoggedContaining("mpatha (3600a0980)"))
+        EXPECT_EQ(c.ran && c.result ? 1 : 0,
+                  devicetest::CountLoggedContaining("mpatha (3600a0980)"))
             << c.name;
     }
 }

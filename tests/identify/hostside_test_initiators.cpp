@@ -1,6 +1,8 @@
 // detectHBA and refreshSystemBus over the machine's and ESX hosts' initiators.
 #include "hostside_test_support.h"
 
+#include "devices_test_world.h"
+
 #include "identify/HostInitiators.h"
 #include "kd/KDPlatformInfo.h"
 #include "sim/Builder.h"
@@ -106,7 +108,7 @@ TEST_F(Initiators, NoInitiatorOnTheHostFails) {
     EXPECT_FALSE(detectHBA(initiators, isIscsi, loggedIn, "svm1", &util, "client1", ontap, false));
     EXPECT_TRUE(initiators.empty());
     EXPECT_EQ(1, util.Script().Calls(hostsim::Op::detectHBAlist));
-    EXPECT_EQ(1, hostside::LoggedContaining("Error:Unable to detect initiator info."));
+    EXPECT_EQ(1, devicetest::CountLoggedContaining("Error:Unable to detect initiator info."));
 }
 
 TEST_F(Initiators, BuffersGrowToWhatTheHostAsks) {

@@ -1,6 +1,8 @@
 // GetFilerNameFromScsiInquiry, the data-interface choice and IsInterfaceReachable.
 #include "hostside_test_support.h"
 
+#include "devices_test_world.h"
+
 #include "identify/InterfaceProbe.h"
 #include "identify/MountHost.h"
 #include "kd/KDPlatformInfo.h"
@@ -98,22 +100,55 @@ TEST_F(MountHost, PrimarySnapshotTakesItsStoredNameAndTheOverrideOnMountOnly) {
     EXPECT_EQ("fas-inquiry", name) << "revert ignores the override";
 }
 
+struct MissingCase {
+    const char *name;
+    std::string nodeType;
+    int readsBeforeFailure; // -1: no read fails, the stored value is empty
+    std::string warning;
+};
+
 TEST_F(MountHost, MissingOrEmptyMetadataLeavesTheArrayNameAndSkipsTheRest) {
     kdsettings::SetAgentString("svm1_DataIPORHostNameForMount", "10.7.7.7");
     item.Update([](hostsim::ItemData &d) { d.optionBits = kSecondaryCopyMount; });
-    struct Case {
-        const char *name;
-        std::string nodeType;
-        bool fail;
-    } cases[] = {{"primary name unreadable", kPrimaryDataNodeType, true},
-                 {"primary name empty", kPrimaryDataNodeType, false},
-                 {"copy UUID unreadable", "Backup", true},
-                 {"copy UUID empty", "Backup", false}};
-    for (const Case &c : cases) {
-        if (c.fail)
+    const MissingCase cases[] = {
+        {"primary name unreadable", kPrimaryDataNodeType, 0,
+         "Warning:Unable to get metadata SM_MDT_SNAP_PRI_FILER_SCSI_INQ_NAME for device, this "
+         "could be a snap created by an older version, ignoring this error"},
+        {"primary name empty", kPrimaryDataNodeType, -1,
+         "Warning:metadata SM_MDT_SNAP_PRI_FILER_SCSI_INQ_NAME is empty, this could be a snap "
+         "created by an older version, ignoring this error"},
+        {"copy UUID unreadable", "Backup", 0,
+         "Warning:Unable to get metadata SM_MDT_COPY_UUID for device, this could be a snap "
+         "created by an older version, ignoring this error."},
+        {"copy UUID empty", "Backup", -1,
+         "Warning:Volume name [vol1] suggests that this is a secondary snapshot but metadata "
+         "SM_MDT_COPY_UUID for device seems to be empty, ignoring this error."},
+        {"secondary name unreadable", "Backup", 1,
+         "Warning:Unable to get metadata SM_MDT_SNAP_SEC_FILER_SCSI_INQ_NAME for device, this "
+         "could be a snap created by an older version, ignoring this error"},
+        {"secondary name empty", "Backup", -1,
+         "Warning:metadata SM_MDT_SNAP_SEC_FILER_SCSI_INQ_NAME is empty, this could be a snap "
+         "created by an older version, ignoring this error"},
+    };
+    for (const MissingCase &c : cases) {
+        const bool secondaryName = std::string(c.name).find("secondary name") == 0;
+        item.Update([&](hostsim::ItemData &d) {
+            d.metadata.clear();
+            d.logs.clear();
+            if (secondaryName)
+                d.metadata[kCopyUuid] = {"svm1|vol1|snap1|/vol/vol1"};
+        });
+        item.Script().Clear(Op::GetSnapMetadata);
+        if (c.readsBeforeFailure >= 0) {
+            item.Script().Push(Op::GetSnapMetadata, Answer::AsHost(), c.readsBeforeFailure);
             item.Script().Push(Op::GetSnapMetadata, Answer::Fail(1));
+        }
         EXPECT_TRUE(Ask(vserverCreds, &vserver, c.nodeType, "nfs")) << c.name;
         EXPECT_EQ("svm1", name) << c.name;
+        int warned = 0;
+        for (const hostsim::LogLine &line : item.Logs())
+            warned += line.text == c.warning ? 1 : 0;
+        EXPECT_EQ(1, warned) << c.name;
     }
     EXPECT_EQ(0, sim::CallCount(""));
 }
@@ -261,7 +296,7 @@ TEST(InterfaceProbe, NothingToConnectToFailsWithoutASocketLeft) {
         sim::TheWorld().machine.faults.socketCreations = 1;
     }
     EXPECT_FALSE(IsInterfaceReachable(77, "nas-b", "nfs"));
-    EXPECT_EQ(1, hostside::LoggedContaining("Failed to create socket. Error ["));
+    EXPECT_EQ(1, devicetest::CountLoggedContaining("Failed to create socket. Error ["));
     EXPECT_TRUE(kdnet::ConnectAttempts().empty());
     EXPECT_TRUE(IsInterfaceReachable(77, "nas-b", "nfs")) << "the fault was used up";
     EXPECT_EQ(0u, kdnet::OpenSockets());

@@ -2,14 +2,6 @@
 
 namespace hostside {
 
-int LoggedContaining(const std::string &part) {
-    int found = 0;
-    for (const kdlog::Line &line : kdlog::Captured())
-        if (line.text.find(part) != std::string::npos)
-            ++found;
-    return found;
-}
-
 bool AnyLogContains(const std::string &part) {
     for (const kdlog::Line &line : kdlog::Captured())
         if (line.text.find(part) != std::string::npos || line.tag.find(part) != std::string::npos)

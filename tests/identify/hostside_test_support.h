@@ -16,8 +16,6 @@ namespace hostside {
 
 typedef std::vector<std::string> Names;
 
-// Captured log lines of the host logger whose text contains part.
-int LoggedContaining(const std::string &part);
 // Every captured text and tag, for checks that a secret never shows.
 bool AnyLogContains(const std::string &part);
 
