@@ -1,0 +1,109 @@
+// Fuzz target for the array-info string the host hands over for an array entry.
+//  - Parsing any text is safe, and parsing is a function of the text alone.
+//  - The logged form never shows the password the parser read: the password's characters
+//    are all masked in the one line PrintArrayInfo writes.
+//  - Values the host can write are read back unchanged: the fields parsed from the input,
+//    written again the way the host writes an entry, parse to the same fields (for values
+//    that the host's format can carry: no ',' or '}' in plain values, no ",engineName:" or
+//    '}' in the password).
+#include <cstdint>
+#include <string>
+
+#include "FuzzRequire.h"
+#include "array/ArrayInfoString.h"
+#include "hostsim/ArrayManagement.h"
+#include "kd/EvDebug.h"
+
+namespace {
+
+constexpr std::size_t kMaxInput = 8 * 1024;
+
+struct Fields {
+    std::string name, user, password, vserver, uniqueId;
+    int controlHostId = -7, hostFlags = -7, hostOption = -7;
+    bool operator==(const Fields &o) const {
+        return name == o.name && user == o.user && password == o.password && vserver == o.vserver &&
+               uniqueId == o.uniqueId && controlHostId == o.controlHostId &&
+               hostFlags == o.hostFlags && hostOption == o.hostOption;
+    }
+};
+
+Fields Parse(const std::string &text) {
+    Fields f;
+    REQUIRE(ParseArrayInfo1(1, text, f.name, f.user, f.password, f.controlHostId, &f.vserver,
+                            &f.hostFlags, &f.hostOption, &f.uniqueId));
+    return f;
+}
+
+bool Plain(const std::string &value) {
+    return value.find_first_of(",}:{") == std::string::npos;
+}
+
+bool CarriedByHostFormat(const Fields &f) {
+    return Plain(f.name) && Plain(f.user) && Plain(f.vserver) && Plain(f.uniqueId) &&
+           f.password.find(",engineName:") == std::string::npos &&
+           f.password.find('}') == std::string::npos && f.controlHostId >= 0 && f.hostFlags >= 0 &&
+           f.hostOption >= 0;
+}
+
+void CheckMasking(const std::string &text, const Fields &f) {
+    kdlog::ClearCapture();
+    REQUIRE(PrintArrayInfo(text));
+    const std::vector<kdlog::Line> lines = kdlog::Captured();
+    REQUIRE(lines.size() == 1);
+    const std::size_t key = text.find("hostPassword:");
+    if (!f.password.empty())
+        REQUIRE(key != std::string::npos);
+    const std::string &line = lines[0].text;
+    REQUIRE(line.size() == text.size() + std::string("ArrayInfo [].").size());
+    // Wherever the password the parser read stands as a whole value (right after a
+    // "hostPassword:", closed by ",engineName:", '}' or the end), the line shows '*' for every
+    // one of its characters.
+    const std::size_t prefix = std::string("ArrayInfo [").size();
+    for (std::size_t at = key; !f.password.empty() && at != std::string::npos;
+         at = text.find("hostPassword:", at + 1)) {
+        const std::size_t after = at + 13 + f.password.size();
+        const bool closed = after >= text.size() || text[after] == '}' ||
+                            text.compare(after, 12, ",engineName:") == 0;
+        if (text.compare(at + 13, f.password.size(), f.password) != 0 || !closed)
+            continue;
+        const std::size_t shown = prefix + at + 13;
+        REQUIRE(line.find_first_not_of('*', shown) >= shown + f.password.size());
+    }
+}
+
+void CheckRoundTrip(const Fields &f) {
+    if (!CarriedByHostFormat(f))
+        return;
+    sim::RegisteredArray entry;
+    entry.name = f.name;
+    entry.userName = f.user;
+    entry.password = f.password;
+    entry.controlHostId = f.controlHostId;
+    entry.vserver = f.vserver;
+    entry.hostFlags = f.hostFlags;
+    entry.hostOption = f.hostOption;
+    entry.uniqueId = f.uniqueId;
+    REQUIRE(Parse(hostsim::ArrayInfoString(entry)) == f);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    kdlog::SetLogFile(std::string()); // the in-memory capture only
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size > kMaxInput)
+        return 0;
+    // The host hands a NUL-terminated text: whatever follows a NUL is not part of it.
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    const std::string text = bytes.c_str();
+    const Fields fields = Parse(text);
+    REQUIRE(Parse(text) == fields);
+    CheckMasking(text, fields);
+    CheckRoundTrip(fields);
+    kdlog::ClearCapture();
+    return 0;
+}
