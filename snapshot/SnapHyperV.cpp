@@ -4,17 +4,9 @@
 #include "identify/LunCloneNames.h"
 #include "identify/SnapLocation.h"
 #include "snapshot/BufferedReads.h"
+#include "snapshot/OntapVersionCheck.h"
 
 namespace {
-
-bool AboveOntap8_2(ManageONTAP &ontap) {
-    int major = 0;
-    int minor = 0;
-    int micro = 0;
-    if (ontap.GetFileServerVersion(major, minor, micro, false) != 1)
-        return false;
-    return major > 8 || (major == 8 && minor > 2);
-}
 
 void CloneDeviceLun(SnapCallState &call, ManageONTAP &ontap, KDSO::SnapInfo *item,
                     KDSO::SnapInfo *logTo) {
@@ -61,7 +53,7 @@ bool TakesHyperVPath(SnapCallState &call, ManageONTAP &ontap) {
     if (!last->IsStateFlagSet(SNAP_STATE_HYPERV_SNAP_JOB) ||
         last->IsOptionSet(SNAP_OPT_PRODUCT_CLONE))
         return false;
-    return AboveOntap8_2(ontap);
+    return IsOntapVersionAbove(ontap, 8, 2);
 }
 
 void CloneHyperVLuns(SnapCallState &call, ManageONTAP &ontap, const FsToSnapMap &fileServer) {

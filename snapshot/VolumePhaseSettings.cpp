@@ -3,6 +3,7 @@
 #include "host/HostVocabulary.h"
 #include "host/SettingsReaders.h"
 #include "kd/EvDebug.h"
+#include "snapshot/OntapVersionCheck.h"
 #include "snapshot/SnapThresholds.h"
 #include "snapshot/VolumePhaseSteps.h"
 
@@ -16,15 +17,6 @@ const char *const kMixedVolumesText =
 void SetStateFlagOnDevices(const VolToGroupMap &volume, KDUint64 flag) {
     for (KDSO::SnapInfo *item : volume.vSnapInfos)
         item->SetStateFlags(flag);
-}
-
-bool SupportsSnapDiff(ManageONTAP &ontap) {
-    int major = 0;
-    int minor = 0;
-    int micro = 0;
-    if (ontap.GetFileServerVersion(major, minor, micro, false) != 1)
-        return false;
-    return (major == 9 && minor > 6) || major > 9;
 }
 
 // What the phase has seen of the job's volume styles so far.
@@ -85,7 +77,7 @@ class VolumeSettings {
         SetStateFlagOnDevices(volume, SNAP_STATE_FLEXGROUP_VOLUME);
         int snapDiff = 0;
         GetRegInt(nullptr, "nEnableSnapDiffOnFlexGroupVol", &snapDiff);
-        if (snapDiff == 1 && SupportsSnapDiff(ontap)) {
+        if (snapDiff == 1 && IsOntapVersionAbove(ontap, 9, 6)) {
             log.DebugLvl(kPrepareTag, 0, m_call.jobId, "Flexgroup volume [%s] supports SnapDiff.",
                          volume.sVolumeName.c_str());
             SetStateFlagOnDevices(volume, SNAP_STATE_SNAPDIFF_OR_ONTAP_9_7);

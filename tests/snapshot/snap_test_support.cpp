@@ -80,20 +80,38 @@ void SetVersion(const std::string &array, int major, int minor) {
     found->version.minor = minor;
 }
 
-std::vector<std::string> SnapshotsOf(const std::string &system, const std::string &volume) {
+namespace {
+
+// One text field of each element of one of the volume's lists.
+template <typename T>
+std::vector<std::string> FieldOf(const std::string &system, const std::string &volume,
+                                 std::vector<T> sim::Volume::*list, std::string T::*field) {
     sim::Lock lock(sim::WorldMutex());
-    std::vector<std::string> names;
-    for (const sim::Snapshot &snapshot : FindVolumeOf(system, volume).snapshots)
-        names.push_back(snapshot.name);
-    return names;
+    std::vector<std::string> texts;
+    for (const T &element : FindVolumeOf(system, volume).*list)
+        texts.push_back(element.*field);
+    return texts;
+}
+
+} // namespace
+
+std::vector<std::string> SnapshotsOf(const std::string &system, const std::string &volume) {
+    return FieldOf(system, volume, &sim::Volume::snapshots, &sim::Snapshot::name);
 }
 
 std::vector<std::string> LunPathsOf(const std::string &system, const std::string &volume) {
-    sim::Lock lock(sim::WorldMutex());
-    std::vector<std::string> paths;
-    for (const sim::Lun &lun : FindVolumeOf(system, volume).luns)
-        paths.push_back(lun.path);
-    return paths;
+    return FieldOf(system, volume, &sim::Volume::luns, &sim::Lun::path);
+}
+
+void HoldSnapshotForLunClone(const std::string &system, const std::string &volume,
+                             const std::string &snapshot) {
+    EditVolume(system, volume, [&](sim::Volume &v) {
+        v.snapshotCloneDependency = true;
+        sim::Snapshot held;
+        held.name = snapshot;
+        held.owners.push_back({sim::SnapshotOwnerKind::LunClone, "/vol/" + volume + "/clone"});
+        v.snapshots.push_back(held);
+    });
 }
 
 void SetRegInt(const std::string &name, int value) {
@@ -133,18 +151,24 @@ int Calls(const std::string &method) {
     return sim::CallCount(method);
 }
 
-int CountLogged(const std::string &text) {
+namespace {
+
+template <typename Predicate> int CountLoggedIf(Predicate &&matches) {
     int count = 0;
     for (const kdlog::Line &line : kdlog::Captured())
-        count += line.text == text ? 1 : 0;
+        count += matches(line.text) ? 1 : 0;
     return count;
 }
 
+} // namespace
+
+int CountLogged(const std::string &text) {
+    return CountLoggedIf([&](const std::string &logged) { return logged == text; });
+}
+
 int CountLoggedContaining(const std::string &part) {
-    int count = 0;
-    for (const kdlog::Line &line : kdlog::Captured())
-        count += line.text.find(part) != std::string::npos ? 1 : 0;
-    return count;
+    return CountLoggedIf(
+        [&](const std::string &logged) { return logged.find(part) != std::string::npos; });
 }
 
 Job::Job(KDUint64 jobId) : m_util(jobId) {}

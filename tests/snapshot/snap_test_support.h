@@ -41,6 +41,10 @@ void AimAt(ManageONTAP &ontap, const std::string &system);
 // Gives the volume count snapshots named old0, old1, ... of sizeBytes each.
 void AddSnapshots(const std::string &system, const std::string &volume, int count,
                   std::uint64_t sizeBytes = 0);
+// Gives the volume a snapshot that a LUN clone keeps busy, and turns its snapshot-clone
+// dependency on.
+void HoldSnapshotForLunClone(const std::string &system, const std::string &volume,
+                             const std::string &snapshot = "held");
 // Calls of the method so far (all systems).
 int Calls(const std::string &method);
 // Captured plug-in log lines whose text equals text / contains part.

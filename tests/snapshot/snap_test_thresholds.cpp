@@ -16,6 +16,20 @@ std::vector<EvEventRecord> Raised() {
     return kdevent::Raised();
 }
 
+// The one warning raised for vol9 of fas7, when warns; no event otherwise.
+void ExpectWarningOnVol9(bool warns, int minorId, std::size_t argumentCount) {
+    const std::vector<EvEventRecord> raised = Raised();
+    ASSERT_EQ(warns ? 1u : 0u, raised.size());
+    if (!warns)
+        return;
+    EXPECT_EQ(kSnapThresholdEvent, raised[0].eventId);
+    EXPECT_EQ(minorId, raised[0].minorId);
+    EXPECT_EQ(88u, raised[0].jobId);
+    ASSERT_EQ(argumentCount, raised[0].args.size());
+    EXPECT_EQ("vol9", raised[0].args[0].AsText());
+    EXPECT_EQ("fas7", raised[0].args[1].AsText());
+}
+
 class Thresholds : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -86,18 +100,11 @@ TEST_P(CountThreshold, WarnsAboveTheShareOfTheMaximum) {
     limits.countPercent = GetParam().percent;
     limits.maxSnapshots = GetParam().maximum;
     Check(limits, fas7, "vol9");
-    const std::vector<EvEventRecord> raised = Raised();
-    ASSERT_EQ(GetParam().warns ? 1u : 0u, raised.size());
-    if (!GetParam().warns)
-        return;
-    EXPECT_EQ(kSnapThresholdEvent, raised[0].eventId);
-    EXPECT_EQ(kSnapCountMinorEvent, raised[0].minorId);
-    EXPECT_EQ(88u, raised[0].jobId);
-    ASSERT_EQ(3u, raised[0].args.size());
-    EXPECT_EQ("vol9", raised[0].args[0].AsText());
-    EXPECT_EQ("fas7", raised[0].args[1].AsText());
-    EXPECT_EQ(5, raised[0].args[2].type);
-    EXPECT_EQ(GetParam().snapshots, raised[0].args[2].AsInt());
+    ExpectWarningOnVol9(GetParam().warns, kSnapCountMinorEvent, 3);
+    if (GetParam().warns && Raised().size() == 1 && Raised()[0].args.size() == 3) {
+        EXPECT_EQ(5, Raised()[0].args[2].type);
+        EXPECT_EQ(GetParam().snapshots, Raised()[0].args[2].AsInt());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,14 +130,7 @@ TEST_P(SpaceThreshold, WarnsWhenTheReserveIsFullAndTheVolumeNearlyFull) {
     SnapThresholdLimits limits;
     limits.freeSpacePercent = GetParam().freeSpacePercent;
     Check(limits, fas7, "vol9");
-    const std::vector<EvEventRecord> raised = Raised();
-    ASSERT_EQ(GetParam().warns ? 1u : 0u, raised.size());
-    if (!GetParam().warns)
-        return;
-    EXPECT_EQ(kSnapReserveMinorEvent, raised[0].minorId);
-    ASSERT_EQ(2u, raised[0].args.size());
-    EXPECT_EQ("vol9", raised[0].args[0].AsText());
-    EXPECT_EQ("fas7", raised[0].args[1].AsText());
+    ExpectWarningOnVol9(GetParam().warns, kSnapReserveMinorEvent, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(

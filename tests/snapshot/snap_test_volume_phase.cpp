@@ -118,13 +118,7 @@ TEST_F(VolumePhase, BusyLunSnapshotsAreMarkedOnTheirVolumeOnly) {
     Add("svm1", "volA", "lun1");
     Add("svm1", "volB", "lun1");
     Add("svm1", "volA", "lun2");
-    EditVolume("svm1", "volA", [](sim::Volume &v) {
-        v.snapshotCloneDependency = true;
-        sim::Snapshot snapshot;
-        snapshot.name = "held";
-        snapshot.owners.push_back({sim::SnapshotOwnerKind::LunClone, "/vol/volA/clone"});
-        v.snapshots.push_back(snapshot);
-    });
+    snaptest::HoldSnapshotForLunClone("svm1", "volA");
     EditVolume("svm1", "volB", [](sim::Volume &v) { v.snapshotCloneDependency = true; });
     EXPECT_EQ(3, Run());
     EXPECT_EQ("BUSY_SNAPS_PRESENT", Busy(0));
@@ -138,13 +132,7 @@ TEST_F(VolumePhase, VolumeWithoutCloneDependencyEndsTheBusyCheckAfterItsFileServ
     Add("svm1", "volB", "lun1"); // still examined
     Add("svm2", "volD", "lun1");
     EditVolume("svm1", "volB", [](sim::Volume &v) { v.snapshotCloneDependency = true; });
-    EditVolume("svm2", "volD", [](sim::Volume &v) {
-        v.snapshotCloneDependency = true;
-        sim::Snapshot snapshot;
-        snapshot.name = "held";
-        snapshot.owners.push_back({sim::SnapshotOwnerKind::LunClone, "/vol/volD/clone"});
-        v.snapshots.push_back(snapshot);
-    });
+    snaptest::HoldSnapshotForLunClone("svm2", "volD");
     // volB has the dependency, so the skip flag is cleared again and svm2 is examined.
     EXPECT_EQ(3, Run());
     EXPECT_EQ("BUSY_SNAPS_PRESENT", Busy(2));

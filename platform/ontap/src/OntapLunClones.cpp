@@ -21,9 +21,7 @@ int ManageONTAP::CloneLunFromSnap(const std::string &volume, const std::string &
                                   const std::string &lunPath, const std::string &clonePath,
                                   bool &existed) {
     ontap_detail::OntapCall call(*this, "CloneLunFromSnap", {volume, snapName, lunPath, clonePath});
-    if (!call.Start())
-        return 0;
-    sim::Volume *found = ontap_detail::RequireNamedVolume(call, volume);
+    sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
     if (!found)
         return 0;
     existed = FindIn(found->luns, clonePath) != nullptr;

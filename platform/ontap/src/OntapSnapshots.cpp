@@ -98,9 +98,7 @@ int ManageONTAP::CreateOntapMultiSnap(const std::vector<std::string> &volumes,
 int ManageONTAP::GetSnapShotList(std::vector<SnapShotInfo_t> &snapshots, const std::string &volume,
                                  std::int64_t createdAfter, const std::string &prefix) {
     ontap_detail::OntapCall call(*this, "GetSnapShotList", {volume});
-    if (!call.Start())
-        return 0;
-    const sim::Volume *found = ontap_detail::RequireNamedVolume(call, volume);
+    const sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
     if (!found)
         return 0;
     std::vector<SnapShotInfo_t> listed;
@@ -115,9 +113,7 @@ int ManageONTAP::GetSnapShotList(std::vector<SnapShotInfo_t> &snapshots, const s
 int ManageONTAP::GetSnapshotReservedSpaceList(const std::string &volume,
                                               std::vector<SnapShotReserveSpaceInfo_t> &reserves) {
     ontap_detail::OntapCall call(*this, "GetSnapshotReservedSpaceList", {volume});
-    if (!call.Start())
-        return 0;
-    const sim::Volume *found = ontap_detail::RequireNamedVolume(call, volume);
+    const sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
     if (!found)
         return 0;
     SnapShotReserveSpaceInfo_t reserve;

@@ -89,6 +89,10 @@ sim::Volume *RequireNamedVolume(OntapCall &call, const std::string &text) {
     return volume;
 }
 
+sim::Volume *StartOnNamedVolume(OntapCall &call, const std::string &text) {
+    return call.Start() ? RequireNamedVolume(call, text) : nullptr;
+}
+
 std::uint64_t SnapshotReserveBytes(const sim::Volume &volume) {
     return volume.sizeBytes / 100 * static_cast<std::uint64_t>(volume.snapshotReservePercent);
 }

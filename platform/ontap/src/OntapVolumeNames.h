@@ -28,6 +28,9 @@ NamedVolume FindNamedVolume(const OntapCall &call, const std::string &text);
 // Fails the call with 42 when text names no volume; otherwise the volume.
 sim::Volume *RequireNamedVolume(OntapCall &call, const std::string &text);
 
+// Starts the call, then RequireNamedVolume; null when either failed (last error set).
+sim::Volume *StartOnNamedVolume(OntapCall &call, const std::string &text);
+
 // The snapshot reserve of a volume in bytes (its reserve percentage of its size).
 std::uint64_t SnapshotReserveBytes(const sim::Volume &volume);
 

@@ -18,9 +18,7 @@ bool BacksLunClone(const sim::Snapshot &snapshot) {
 
 int ManageONTAP::TurnOffSnapSchedule(const std::string &volume) {
     ontap_detail::OntapCall call(*this, "TurnOffSnapSchedule", {volume});
-    if (!call.Start())
-        return 0;
-    sim::Volume *found = ontap_detail::RequireNamedVolume(call, volume);
+    sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
     if (!found)
         return 0;
     found->snapshotScheduleOn = false;
@@ -30,9 +28,7 @@ int ManageONTAP::TurnOffSnapSchedule(const std::string &volume) {
 int ManageONTAP::SetSnapShotAutoDeleteOption(const std::string &volume, const std::string &option,
                                              const std::string &value) {
     ontap_detail::OntapCall call(*this, "SetSnapShotAutoDeleteOption", {volume, option});
-    if (!call.Start())
-        return 0;
-    sim::Volume *found = ontap_detail::RequireNamedVolume(call, volume);
+    sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
     if (!found)
         return 0;
     if (option.empty())
@@ -57,9 +53,7 @@ int ManageONTAP::IsFlexGroupVolume(const std::string &volume) {
 
 int ManageONTAP::IsSnapCloneDependencyOn(const std::string &volume, bool &dependencyOn) {
     ontap_detail::OntapCall call(*this, "IsSnapCloneDependencyOn", {volume});
-    if (!call.Start())
-        return 0;
-    const sim::Volume *found = ontap_detail::RequireNamedVolume(call, volume);
+    const sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
     if (!found)
         return 0;
     dependencyOn = found->snapshotCloneDependency;
@@ -68,9 +62,7 @@ int ManageONTAP::IsSnapCloneDependencyOn(const std::string &volume, bool &depend
 
 int ManageONTAP::AreSnapsBusyForLUNs(const std::string &volume, bool &busy) {
     ontap_detail::OntapCall call(*this, "AreSnapsBusyForLUNs", {volume});
-    if (!call.Start())
-        return 0;
-    const sim::Volume *found = ontap_detail::RequireNamedVolume(call, volume);
+    const sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
     if (!found)
         return 0;
     busy = std::any_of(found->snapshots.begin(), found->snapshots.end(), BacksLunClone);
