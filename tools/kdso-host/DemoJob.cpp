@@ -4,15 +4,21 @@
 #include "sim/World.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace {
 
+// The snapshot's location as the preparation wrote it (array|volume|snapshot|path).
+constexpr int kSnapUuidMetadata = 6;
+
 typedef int (*BatchEntryPoint)(KDSO::SnapInfo **, std::int16_t, KDSO::KDOSUtil *);
 
-// The host's identifier strings of the NAS sources the demo backs up.
+// The host's identifier strings of the NAS sources the demo backs up (values escaped the
+// way the host writes them: '/' and '\\' behind a backslash).
 const char *const kNasSources[] = {
-    "{lunuuid:/vol_nfs,type:nfs,targethostname:svm1-nfs}",
-    "{lunuuid:\\UNC-NT_svm2-cifs\\share1,type:unc,targethostname:svm2-cifs}",
+    "{lunuuid:\\/vol_nfs,type:nfs,targethostname:svm1}",
+    "{lunuuid:\\\\UNC-NT_svm2\\\\share1,type:unc}",
+    "{lunuuid:\\/vol\\/vol7b,type:nfs,targethostname:filer7}",
 };
 
 hostsim::ItemData LunDeviceItem(const std::string &device) {
@@ -30,7 +36,7 @@ hostsim::ItemData LunDeviceItem(const std::string &device) {
 
 } // namespace
 
-DemoJob::DemoJob(unsigned long long jobId) : m_util(jobId) {}
+DemoJob::DemoJob(unsigned long long jobId) : m_jobId(jobId), m_util(jobId) {}
 
 void DemoJob::CollectSources() {
     std::vector<std::string> devices;
@@ -47,8 +53,13 @@ void DemoJob::CollectSources() {
         data.sourceDevice = source;
         m_items.push_back(std::make_unique<hostsim::SnapItem>(data));
     }
-    for (auto &item : m_items)
-        item->AttachOSUtil(&m_util);
+    // The host's id of each snapshot request.
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        const std::string requestId =
+            "SC_" + std::to_string(m_jobId) + "_7_" + std::to_string(i + 1);
+        m_items[i]->Update([&](hostsim::ItemData &data) { data.snapUUID = requestId; });
+        m_items[i]->AttachOSUtil(&m_util);
+    }
 }
 
 std::vector<hostsim::SnapItem *> DemoJob::Items(bool lunsOnly) const {
@@ -66,6 +77,10 @@ std::vector<KDSO::SnapInfo *> DemoJob::HostObjects(const std::vector<hostsim::Sn
 int DemoJob::Run(const PluginLibrary &plugin, const std::string &phase, PhaseResult &result) {
     if (phase == "identify")
         return Identify(plugin, result);
+    if (phase == "prepare")
+        return RunBatch(plugin, "kdso_prepareDevices", result, false);
+    if (phase == "backup")
+        return RunBatch(plugin, "kdso_snapDevices", result, true);
     return -1;
 }
 
@@ -81,6 +96,21 @@ int DemoJob::Identify(const PluginLibrary &plugin, PhaseResult &result) {
         if (!data.filerName.empty())
             result.items[i].detail = "file server " + data.filerName + ", volume " +
                                      data.volumeName + ", LUN " + data.lunPath;
+    }
+    return code;
+}
+
+int DemoJob::RunBatch(const PluginLibrary &plugin, const char *entryPoint, PhaseResult &result,
+                      bool showSnapshots) {
+    BatchEntryPoint batch = plugin.Function<BatchEntryPoint>(entryPoint);
+    const std::vector<hostsim::SnapItem *> items = Items(false);
+    std::vector<KDSO::SnapInfo *> objects = HostObjects(items);
+    const int code = batch(objects.data(), static_cast<std::int16_t>(objects.size()), &m_util);
+    Report(items, result);
+    for (std::size_t i = 0; showSnapshots && i < items.size(); ++i) {
+        const std::optional<std::string> where = items[i]->Metadata(kSnapUuidMetadata);
+        if (result.items[i].detail.empty() && where)
+            result.items[i].detail = "snapshot " + *where;
     }
     return code;
 }

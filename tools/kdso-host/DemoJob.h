@@ -25,11 +25,16 @@ class DemoJob {
 
   private:
     int Identify(const PluginLibrary &plugin, PhaseResult &result);
+    // A batch entry point over every item of the job; with showSnapshots each item shows the
+    // snapshot it is now kept in.
+    int RunBatch(const PluginLibrary &plugin, const char *entryPoint, PhaseResult &result,
+                 bool showSnapshots);
     // The job's items; only the LUN devices when lunsOnly.
     std::vector<hostsim::SnapItem *> Items(bool lunsOnly) const;
     static std::vector<KDSO::SnapInfo *> HostObjects(const std::vector<hostsim::SnapItem *> &items);
     static void Report(const std::vector<hostsim::SnapItem *> &items, PhaseResult &result);
 
+    unsigned long long m_jobId;
     hostsim::OSUtil m_util;
     std::vector<std::unique_ptr<hostsim::SnapItem>> m_items;
     std::size_t m_lunItems = 0; // the LUN devices come first
