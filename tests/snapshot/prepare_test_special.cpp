@@ -4,7 +4,6 @@
 #include "prepare_test_world.h"
 
 #include "host/HostVocabulary.h"
-#include "sim/Builder.h"
 #include "sim/Counters.h"
 #include "sim/HostDevices.h"
 #include "sim/World.h"
@@ -143,16 +142,10 @@ class CloneVolumeTable : public PrepareSpecialTest,
 
 TEST_P(CloneVolumeTable, RefusedSkippedOrAllowed) {
     const CloneVolumeCase &c = GetParam();
-    sim::Builder()
-        .Cluster("cluster1")
-        .Vserver("svm1")
-        .Volume("data_KDclone1")
-        .Lun("lunk")
-        .Map("ig1", 9);
-    sim::RefreshHostDevices(sim::TheWorld());
+    const std::string device = AddProductCloneVolumeLun();
     if (c.allowSetting)
         SetRegInt("nNetAppSnapAllowOrvantaClones", c.allowSetting);
-    job.Add(DeviceOf("svm1", "/vol/data_KDclone1/lunk"), "K_7_1");
+    job.Add(device, "K_7_1");
     if (c.partialSuccessFlag) {
         job[0].Update([](hostsim::ItemData &d) {
             d.values64[KDSO::GET_SNAP_ACTION_FLAGS] = SNAP_ACTION_PARTIAL_PREPARE_SUCCESS;

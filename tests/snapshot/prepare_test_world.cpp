@@ -77,6 +77,17 @@ std::string DeviceOf(const std::string &system, const std::string &lunPath) {
     return names.empty() ? std::string() : names.front();
 }
 
+std::string AddProductCloneVolumeLun() {
+    sim::Builder()
+        .Cluster("cluster1")
+        .Vserver("svm1")
+        .Volume("data_KDclone1")
+        .Lun("lunk")
+        .Map("ig1", 9);
+    sim::RefreshHostDevices(sim::TheWorld());
+    return DeviceOf("svm1", "/vol/data_KDclone1/lunk");
+}
+
 std::string NfsIdentifier(const std::string &exportPath, const std::string &server) {
     std::string escaped;
     for (char c : exportPath)

@@ -36,6 +36,10 @@ void BuildPrepareWorld();
 // The machine's first device node of a LUN (vserver or filer, LUN path).
 std::string DeviceOf(const std::string &system, const std::string &lunPath);
 
+// Adds svm1's volume data_KDclone1 (a volume of the product's own cloning) with the LUN
+// /vol/data_KDclone1/lunk mapped to the machine; the LUN's device.
+std::string AddProductCloneVolumeLun();
+
 // Device identifiers of NAS sources.
 std::string NfsIdentifier(const std::string &exportPath, const std::string &server);
 std::string UncIdentifier(const std::string &server, const std::string &share);
