@@ -159,6 +159,12 @@ const std::string &VolumeForArray(const ManageONTAP &ontap, const VolToGroupMap 
 
 bool getVolumePathFromsFSPath(const std::string &path, std::string &volumePath) {
     const std::string::size_type first = path.empty() ? std::string::npos : path.find('/', 1);
+    // A path of one name is a cluster-mode junction path ("/vol_cifs": a share at the root of
+    // its volume) and is its volume's own path; the 7-mode prefix "/vol" alone names none.
+    if (first == std::string::npos && path.size() > 1 && path[0] == '/' && path != "/vol") {
+        volumePath = path;
+        return true;
+    }
     if (first == std::string::npos) {
         EvDebug log;
         log.Debug("KDSnapEngineNetApp::getVolumePathFromsFSPath", "Volume Path[%s] is Invalid",

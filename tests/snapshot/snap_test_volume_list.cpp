@@ -170,7 +170,7 @@ struct VolumePath {
 
 class VolumePathOf : public ::testing::TestWithParam<VolumePath> {};
 
-TEST_P(VolumePathOf, IsTheFirstTwoComponents) {
+TEST_P(VolumePathOf, IsTheFirstTwoComponentsOrAJunctionOfOneName) {
     std::string volumePath = "unchanged";
     const bool found = getVolumePathFromsFSPath(GetParam().path, volumePath);
     EXPECT_EQ(GetParam().volumePath != nullptr, found);
@@ -181,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, VolumePathOf,
                          ::testing::Values(VolumePath{"/vol/alpha/lun1", "/vol/alpha"},
                                            VolumePath{"/vol/alpha", "/vol/alpha"},
                                            VolumePath{"/svm1/alpha/qtree1/file", "/svm1/alpha"},
-                                           VolumePath{"/vol", nullptr}, VolumePath{"", nullptr}));
+                                           VolumePath{"/vol_cifs", "/vol_cifs"},
+                                           VolumePath{"/vol", nullptr}, VolumePath{"/", nullptr},
+                                           VolumePath{"", nullptr}));
 
 } // namespace

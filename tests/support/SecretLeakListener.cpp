@@ -8,6 +8,7 @@ namespace kdtest {
 
 void SecretLeakListener::OnTestStart(const ::testing::TestInfo &) {
     sim::ResetWorld();
+    kdlog::SetLogFile(std::string()); // tests read the capture; no log file
     kdlog::ClearCapture();
     kdevent::Clear();
 }

@@ -5,6 +5,7 @@
 #include "DemoWorld.h"
 #include "WorldFile.h"
 
+#include "kd/EvDebug.h"
 #include "sim/DefaultWorld.h"
 #include "sim/World.h"
 
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace {
+
+// The plug-in's log lines of the demo, in the current directory.
+const char *const kDemoLogFile = "kdso-host.log";
 
 struct PhaseEntry {
     const char *phase;
@@ -21,15 +25,11 @@ struct PhaseEntry {
 // The life cycle in order; a phase runs when the plug-in exports its entry point.
 const std::vector<PhaseEntry> &LifeCycle() {
     static const std::vector<PhaseEntry> phases = {
-        {"identify", "kdso_processVPDInfo"},
-        {"backup", "kdso_snapDevices"},
-        {"mount", "kdso_mapSnaps"},
-        {"unmount", "kdso_unmapSnaps"},
-        {"revert", "kdso_revertSnaps"},
-        {"delete", "kdso_deleteSnaps"},
-        {"replicate", "kdso_createRemoteSnaps"},
-        {"report", "kdso_getArrayInfo"},
-        {"provision", "kdso_createLUNs"},
+        {"identify", "kdso_processVPDInfo"}, {"prepare", "kdso_prepareDevices"},
+        {"backup", "kdso_snapDevices"},      {"mount", "kdso_mapSnaps"},
+        {"unmount", "kdso_unmapSnaps"},      {"revert", "kdso_revertSnaps"},
+        {"delete", "kdso_deleteSnaps"},      {"replicate", "kdso_createRemoteSnaps"},
+        {"report", "kdso_getArrayInfo"},     {"provision", "kdso_createLUNs"},
     };
     return phases;
 }
@@ -38,6 +38,7 @@ const std::vector<PhaseEntry> &LifeCycle() {
 
 int RunDemo(const PluginLibrary &plugin, const std::string &worldFile, std::ostream &out) {
     sim::ResetWorld();
+    kdlog::SetLogFile(kDemoLogFile);
     std::string error;
     if (worldFile.empty())
         sim::BuildDefaultWorld();
@@ -66,6 +67,7 @@ int RunDemo(const PluginLibrary &plugin, const std::string &worldFile, std::ostr
         PrintPhase(out, result);
         results.push_back(result);
     }
+    PrintSnapshots(out);
     PrintSummary(out, results);
     return failures ? 1 : 0;
 }

@@ -20,3 +20,21 @@ void PrintWorld(std::ostream &out) {
     for (const sim::ManagementServer &server : world.servers)
         out << "  management server " << server.name << "\n";
 }
+
+void PrintSnapshots(std::ostream &out) {
+    sim::Lock lock(sim::WorldMutex());
+    out << "\n== snapshots on the arrays\n";
+    for (const sim::Array &array : sim::TheWorld().arrays)
+        for (const sim::Vserver &vserver : array.vservers)
+            for (const sim::Volume &volume : vserver.volumes) {
+                if (volume.snapshots.empty())
+                    continue;
+                out << "   " << vserver.name << ":" << volume.name << "  ";
+                const char *separator = "";
+                for (const sim::Snapshot &snapshot : volume.snapshots) {
+                    out << separator << snapshot.name;
+                    separator = ", ";
+                }
+                out << "\n";
+            }
+}

@@ -5,7 +5,6 @@
 #include "Demo.h"
 #include "PluginLibrary.h"
 
-#include "kd/EvDebug.h"
 #include "kd/KdSleep.h"
 
 #include <cstring>
@@ -59,6 +58,5 @@ int main(int argc, char **argv) {
         return 1;
     }
     kdclock::SetRealSleep(options.realSleep);
-    kdlog::SetLogFile("kdso-host.log");
     return RunDemo(plugin, options.worldFile, std::cout);
 }

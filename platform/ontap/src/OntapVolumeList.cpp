@@ -1,5 +1,6 @@
 // ManageONTAP: the cluster-mode volume list with its filters.
 #include "OntapCall.h"
+#include "OntapVolumeNames.h"
 #include "OntapVolumeRecord.h"
 
 #include "sim/Find.h"
@@ -10,11 +11,14 @@ struct VolumeFilter {
     std::string name;
     std::string junctionPath;
     std::string volumeType;
+    // A name that is a path ("/vol/<volume>/...", "/<vserver>/<volume>/...", a junction path
+    // or a path below one) names the volume that holds it.
+    const sim::Volume *named = nullptr;
 
     bool Passes(const sim::Volume &volume) const {
         if (!name.empty()) {
             const bool byPath = name[0] == '/';
-            if (!sim::SameName(byPath ? volume.junctionPath : volume.name, name))
+            if (byPath ? &volume != named : !sim::SameName(volume.name, name))
                 return false;
         }
         if (!junctionPath.empty() && !sim::SameName(volume.junctionPath, junctionPath))
@@ -46,7 +50,9 @@ int ManageONTAP::GetVolumeListCMODE(std::vector<VolumeInfo_t> &volumes, const st
     if (call.Array().mode != sim::Mode::Cluster)
         return call.Fail(MO_ERR_NOT_SUPPORTED, "A 7-mode file server [" + call.Array().name +
                                                    "] has no cluster-mode volume list");
-    const VolumeFilter filter{name, junctionPath, volumeType};
+    VolumeFilter filter{name, junctionPath, volumeType};
+    if (!name.empty() && name[0] == '/')
+        filter.named = ontap_detail::FindNamedVolume(call, name).volume;
     std::vector<VolumeInfo_t> listed;
     for (const sim::Vserver *vserver : call.Scope())
         for (const sim::Volume &volume : vserver->volumes)

@@ -139,7 +139,9 @@ class ManageONTAP {
     // ---- cluster-mode volume list (OntapVolumeList.cpp)
     // GetVolumeListCMODE(volumes, name, junctionPath, volumeType, attributes): the volumes of
     // the vservers the connection sees that pass every non-empty filter: name is a volume
-    // name, or a junction path when it begins with '/'; junctionPath the junction path;
+    // name, or, when it begins with '/', a path that names the volume holding it ("/vol/<vol>/
+    // ...", "/<vserver>/<vol>/...", a junction path or a path below one); junctionPath the
+    // junction path;
     // volumeType "infinitevol" (infinite volumes only), "flexgroup", "rw" or "dp". The
     // attribute names select nothing: every record is filled (name, aggregate, sizes, used
     // percentage, state 1 online, 2 offline, 3 restricted, 7 a data-protection volume that is
