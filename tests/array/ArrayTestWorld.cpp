@@ -1,6 +1,5 @@
 #include "ArrayTestWorld.h"
 
-#include "kd/EvDebug.h"
 #include "sim/Builder.h"
 
 #include <algorithm>
@@ -60,27 +59,6 @@ void TunnelThroughCluster(const std::string &vserverEntry) {
         entry.userName.clear();
         entry.password.clear();
     });
-}
-
-std::vector<std::string> LoggedTexts() {
-    std::vector<std::string> texts;
-    for (const kdlog::Line &line : kdlog::Captured())
-        texts.push_back(line.text);
-    return texts;
-}
-
-int CountLogged(const std::string &text) {
-    int count = 0;
-    for (const std::string &logged : LoggedTexts())
-        count += logged == text ? 1 : 0;
-    return count;
-}
-
-int CountLoggedContaining(const std::string &part) {
-    int count = 0;
-    for (const std::string &logged : LoggedTexts())
-        count += logged.find(part) != std::string::npos ? 1 : 0;
-    return count;
 }
 
 std::vector<std::string> SdkCallNames() {

@@ -8,6 +8,7 @@
 //              not registered
 //   filer7     7-mode filer, 10.0.2.1, root / Filer-Pass-3, registered as 13
 #pragma once
+#include "LogCapture.h"
 #include "sim/World.h"
 
 #include <functional>
@@ -25,12 +26,10 @@ void OrderArrays(const std::vector<std::string> &names);
 // Turns tunnelling on for the entry: it is reached with its cluster's login.
 void TunnelThroughCluster(const std::string &vserverEntry);
 
-// Texts of the captured log lines, in order.
-std::vector<std::string> LoggedTexts();
-// Captured lines whose text equals text.
-int CountLogged(const std::string &text);
-// Captured lines whose text contains part.
-int CountLoggedContaining(const std::string &part);
+// Readers of the captured log lines.
+using kdtest::CountLogged;
+using kdtest::CountLoggedContaining;
+using kdtest::LoggedTexts;
 
 // Function names of the SDK calls so far, in order.
 std::vector<std::string> SdkCallNames();

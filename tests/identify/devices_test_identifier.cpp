@@ -1,6 +1,7 @@
 // Device identifiers and VMware host identifiers.
 #include "identify/DeviceIdentifier.h"
 
+#include "LogCapture.h"
 #include "kd/EvDebug.h"
 #include "sim/Counters.h"
 
@@ -157,13 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EsxCase{"{esxname:esx1,vcname:vc1,clusterId:c7", "", "", "caller", {}},
                       EsxCase{"", "", "", "caller", {}}));
 
-std::vector<std::string> CapturedTexts() {
-    std::vector<std::string> texts;
-    for (const kdlog::Line &line : kdlog::Captured())
-        texts.push_back(line.text);
-    return texts;
-}
-
 TEST(PrintVMWareHostIdentifier, MasksThePasswordUpToTheClosingBrace) {
     kdlog::ClearCapture();
     EXPECT_TRUE(PrintVMWareHostIdentifier("{vcname:vc1,password:s3cr,et},x:1}"));
@@ -186,7 +180,7 @@ TEST(PrintVMWareHostIdentifier, LongTextIsCutButStillMasked) {
     kdlog::ClearCapture();
     const std::string text = "{vcname:" + std::string(4090, 'v') + ",password:topsecret}";
     PrintVMWareHostIdentifier(text);
-    const std::vector<std::string> texts = CapturedTexts();
+    const std::vector<std::string> texts = kdtest::LoggedTexts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].find("top"), std::string::npos);
     EXPECT_EQ(texts[0].size(), std::string("VmWare Host Identifier [].").size() + 4095);

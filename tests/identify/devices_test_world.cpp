@@ -1,6 +1,5 @@
 #include "devices_test_world.h"
 
-#include "kd/EvDebug.h"
 #include "sim/Builder.h"
 #include "sim/HostDevices.h"
 
@@ -51,14 +50,6 @@ void BuildDeviceWorld() {
 std::string DeviceOf(const std::string &system, const std::string &lunPath) {
     const std::vector<std::string> names = sim::HostDevicesOfLun(sim::TheWorld(), system, lunPath);
     return names.empty() ? std::string() : names.front();
-}
-
-int CountLoggedContaining(const std::string &part) {
-    int count = 0;
-    for (const kdlog::Line &line : kdlog::Captured())
-        if (line.text.find(part) != std::string::npos)
-            ++count;
-    return count;
 }
 
 int CommandsSent(unsigned char opcode) {

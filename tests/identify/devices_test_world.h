@@ -11,6 +11,8 @@
 //   /dev/loop0 a device that is not a SCSI disk
 // The machine's initiator is kInitiator; one bus refresh has been made.
 #pragma once
+#include "LogCapture.h"
+
 #include <string>
 
 namespace devicetest {
@@ -23,7 +25,7 @@ void BuildDeviceWorld();
 std::string DeviceOf(const std::string &system, const std::string &lunPath);
 
 // Captured log lines whose text contains part.
-int CountLoggedContaining(const std::string &part);
+using kdtest::CountLoggedContaining;
 
 // CDBs sent so far whose operation code is opcode.
 int CommandsSent(unsigned char opcode);

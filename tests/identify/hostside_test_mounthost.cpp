@@ -1,6 +1,7 @@
 // GetFilerNameFromScsiInquiry, the data-interface choice and IsInterfaceReachable.
 #include "hostside_test_support.h"
 
+#include "LogCapture.h"
 #include "devices_test_world.h"
 
 #include "identify/InterfaceProbe.h"
@@ -145,10 +146,7 @@ TEST_F(MountHost, MissingOrEmptyMetadataLeavesTheArrayNameAndSkipsTheRest) {
         }
         EXPECT_TRUE(Ask(vserverCreds, &vserver, c.nodeType, "nfs")) << c.name;
         EXPECT_EQ("svm1", name) << c.name;
-        int warned = 0;
-        for (const hostsim::LogLine &line : item.Logs())
-            warned += line.text == c.warning ? 1 : 0;
-        EXPECT_EQ(1, warned) << c.name;
+        EXPECT_EQ(1, kdtest::CountEqual(item.Logs(), c.warning)) << c.name;
     }
     EXPECT_EQ(0, sim::CallCount(""));
 }

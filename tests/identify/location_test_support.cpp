@@ -1,7 +1,6 @@
 #include "location_test_support.h"
 
 #include "identify/TargetIdCache.h"
-#include "kd/EvDebug.h"
 #include "sim/Find.h"
 #include "sim/World.h"
 
@@ -63,18 +62,8 @@ int Calls(const std::string &method, const std::string &system) {
     return sim::CallCount(method, system);
 }
 
-int CountLogged(const std::string &text) {
-    int count = 0;
-    for (const kdlog::Line &line : kdlog::Captured())
-        count += line.text == text ? 1 : 0;
-    return count;
-}
-
 int CountItemLogsContaining(const hostsim::SnapItem &item, const std::string &part) {
-    int count = 0;
-    for (const hostsim::LogLine &line : item.Logs())
-        count += line.text.find(part) != std::string::npos ? 1 : 0;
-    return count;
+    return kdtest::CountContaining(item.Logs(), part);
 }
 
 } // namespace locationtest

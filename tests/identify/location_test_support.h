@@ -1,6 +1,7 @@
 // Helpers of the location tests: identifiers built from a LUN's serial number, the world's
 // LUN serials and call counts, and readers of what the plug-in logged.
 #pragma once
+#include "LogCapture.h"
 #include "hostsim/SnapItem.h"
 
 #include <string>
@@ -25,7 +26,7 @@ int Calls(const std::string &method, const std::string &system = std::string());
 
 // Captured log lines (any tag) whose text equals text (devicetest::CountLoggedContaining
 // counts those that contain a part).
-int CountLogged(const std::string &text);
+using kdtest::CountLogged;
 // Log lines of the item whose text contains part.
 int CountItemLogsContaining(const hostsim::SnapItem &item, const std::string &part);
 

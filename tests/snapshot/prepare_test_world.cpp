@@ -143,17 +143,11 @@ std::string FirstWrite(const hostsim::SnapItem &item, int type) {
 }
 
 std::vector<std::string> Reports(const hostsim::SnapItem &item) {
-    std::vector<std::string> texts;
-    for (const hostsim::ReportLine &line : item.Reports())
-        texts.push_back(line.text);
-    return texts;
+    return kdtest::TextsOf(item.Reports());
 }
 
 std::vector<std::string> LogTexts(const hostsim::SnapItem &item) {
-    std::vector<std::string> texts;
-    for (const hostsim::LogLine &line : item.Logs())
-        texts.push_back(line.text);
-    return texts;
+    return kdtest::TextsOf(item.Logs());
 }
 
 bool Reported(const hostsim::SnapItem &item, const std::string &text) {

@@ -4,9 +4,7 @@
 #include "host/HostVocabulary.h"
 #include "kd/EvEvent.h"
 #include "prepare_test_world.h"
-#include "sim/Builder.h"
 #include "sim/Counters.h"
-#include "sim/HostDevices.h"
 #include "snap_test_support.h"
 #include "snapshot/SnapDevices.h"
 
@@ -154,14 +152,7 @@ TEST_F(BusyBackupJob, WithoutConsistencyTheOtherVolumesAndFileServersAreSnapped)
 // A device that preparation skips under the partial-success flag neither fails the job nor
 // is snapped, also when it still carries the location of an earlier job.
 TEST_F(BackupJob, SkippedDeviceLeavesTheRestOfTheJobToSucceed) {
-    sim::Builder()
-        .Cluster("cluster1")
-        .Vserver("svm1")
-        .Volume("data_KDclone1")
-        .Lun("lunk")
-        .Map("ig1", 9);
-    sim::RefreshHostDevices(sim::TheWorld());
-    const std::size_t skipped = job.Add(DeviceOf("svm1", "/vol/data_KDclone1/lunk"), "SC_1001_7_8");
+    const std::size_t skipped = job.Add(preparetest::AddProductCloneVolumeLun(), "SC_1001_7_8");
     job[skipped].Update([](hostsim::ItemData &d) {
         d.values64[KDSO::GET_SNAP_ACTION_FLAGS] = SNAP_ACTION_PARTIAL_PREPARE_SUCCESS;
         d.metadata[SM_MDT_SNAP_UUID] = {"svm1|volB|OLD_1600000000|/vol/volB/lun2"};

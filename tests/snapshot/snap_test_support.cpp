@@ -1,7 +1,6 @@
 #include "snap_test_support.h"
 
 #include "host/HostVocabulary.h"
-#include "kd/EvDebug.h"
 #include "sim/Builder.h"
 #include "sim/Counters.h"
 #include "sim/Find.h"
@@ -149,26 +148,6 @@ void AddSnapshots(const std::string &system, const std::string &volume, int coun
 
 int Calls(const std::string &method) {
     return sim::CallCount(method);
-}
-
-namespace {
-
-template <typename Predicate> int CountLoggedIf(Predicate &&matches) {
-    int count = 0;
-    for (const kdlog::Line &line : kdlog::Captured())
-        count += matches(line.text) ? 1 : 0;
-    return count;
-}
-
-} // namespace
-
-int CountLogged(const std::string &text) {
-    return CountLoggedIf([&](const std::string &logged) { return logged == text; });
-}
-
-int CountLoggedContaining(const std::string &part) {
-    return CountLoggedIf(
-        [&](const std::string &logged) { return logged.find(part) != std::string::npos; });
 }
 
 Job::Job(KDUint64 jobId) : m_util(jobId) {}

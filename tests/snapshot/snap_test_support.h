@@ -9,6 +9,7 @@
 //   fas7   7-mode filer at ONTAP 8.2 (root / Fas7-Root-Pass), 10.7.0.1, registered as 23;
 //          volume vol9 with LUNs lun1, lun2
 #pragma once
+#include "LogCapture.h"
 #include "hostsim/OSUtil.h"
 #include "hostsim/SnapItem.h"
 #include "ontap/ManageONTAP.h"
@@ -48,8 +49,8 @@ void HoldSnapshotForLunClone(const std::string &system, const std::string &volum
 // Calls of the method so far (all systems).
 int Calls(const std::string &method);
 // Captured plug-in log lines whose text equals text / contains part.
-int CountLogged(const std::string &text);
-int CountLoggedContaining(const std::string &part);
+using kdtest::CountLogged;
+using kdtest::CountLoggedContaining;
 
 // One device of a job as preparation leaves it: prepared (state 1), its array entry, its
 // snapshot UUID metadata, connect type and busy marker.
