@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzHostText.h"
 #include "FuzzRequire.h"
 #include "array/ArrayInfoString.h"
 #include "hostsim/ArrayManagement.h"
@@ -89,17 +90,10 @@ void CheckRoundTrip(const Fields &f) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    kdlog::SetLogFile(std::string()); // the in-memory capture only
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size > kMaxInput)
         return 0;
-    // The host hands a NUL-terminated text: whatever follows a NUL is not part of it.
-    const std::string bytes(reinterpret_cast<const char *>(data), size);
-    const std::string text = bytes.c_str();
+    const std::string text = HostText(data, size);
     const Fields fields = Parse(text);
     REQUIRE(Parse(text) == fields);
     CheckMasking(text, fields);

@@ -5,23 +5,14 @@
 // as decimal point, which must change nothing.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <locale>
 #include <sstream>
 #include <string>
 
+#include "FuzzRequire.h"
 #include "json/kdjson.h"
 
 namespace {
-
-#define REQUIRE(cond)                                                                              \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            std::fprintf(stderr, "invariant failed: %s (line %d)\n", #cond, __LINE__);             \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
 
 constexpr std::size_t max_input = 64 * 1024;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzHostText.h"
 #include "FuzzRequire.h"
 #include "identify/SnapLocation.h"
 #include "kd/EvDebug.h"
@@ -15,21 +16,14 @@ constexpr std::size_t kMaxInput = 16 * 1024;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    kdlog::SetLogFile(std::string()); // the in-memory capture only, emptied after each input
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size > kMaxInput)
         return 0;
-    // The host hands a NUL-terminated text: whatever follows a NUL is not part of it.
-    const std::string bytes(reinterpret_cast<const char *>(data), size);
-    const std::string text = bytes.c_str();
+    const std::string text = HostText(data, size);
 
     std::string array = "stale-array", volume = "stale-volume", snapshot = "stale-snapshot";
     std::string path = "/vol/stale/path";
-    const bool parsed = ParseUniqueId(1, bytes.c_str(), array, volume, snapshot, path);
+    const bool parsed = ParseUniqueId(1, text.c_str(), array, volume, snapshot, path);
     if (parsed) {
         REQUIRE(!array.empty() && !volume.empty() && !snapshot.empty() && !path.empty());
         REQUIRE(array.find('|') == std::string::npos);
