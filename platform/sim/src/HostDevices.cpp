@@ -230,6 +230,16 @@ bool Answering(World &world, const std::string &name, HostDevice *&device, LunPl
     return true;
 }
 
+// Answers a command to the named device under the world's lock: answer(device, place) once
+// Answering lets the device answer.
+template <typename Answer>
+bool AnswerUnderLock(World &world, const std::string &name, std::string &error, Answer &&answer) {
+    Lock lock(WorldMutex());
+    HostDevice *device = nullptr;
+    LunPlace place;
+    return Answering(world, name, device, place, error) && answer(*device, place);
+}
+
 // One descriptor: [type, 0, length] and its payload, padded to a multiple of 4 bytes.
 std::vector<std::uint8_t> Descriptor(std::uint8_t type, const std::vector<std::uint8_t> &payload) {
     std::vector<std::uint8_t> bytes(4 + payload.size());
@@ -413,54 +423,48 @@ std::vector<std::string> HostDevicesOfLun(World &world, const std::string &syste
 
 bool StandardInquiry(World &world, const std::string &name, std::vector<std::uint8_t> &data,
                      std::string &error) {
-    Lock lock(WorldMutex());
-    HostDevice *device = nullptr;
-    LunPlace place;
-    if (!Answering(world, name, device, place, error))
-        return false;
-    data.assign(96, 0);
-    data[0] = 0x00; // direct-access block device
-    data[2] = 0x05;
-    data[3] = 0x02;
-    data[4] = static_cast<std::uint8_t>(data.size() - 5);
-    if (IsLunDevice(*device)) {
-        const bool cluster = place.array->mode == Mode::Cluster;
-        PutText(data, 8, "NETAPP", 8);
-        PutText(data, 16, cluster ? "LUN C-Mode" : "LUN", 16);
-        PutText(data, 32, Revision(place.array->version), 4);
-        PutText(data, 36, place.lun->serial, 12);
-    } else {
-        PutText(data, 8, device->vendor, 8);
-        PutText(data, 16, device->product, 16);
-        PutText(data, 32, "0001", 4);
-        PutText(data, 36, device->serial, 12);
-    }
-    return true;
+    return AnswerUnderLock(world, name, error, [&](HostDevice &device, LunPlace &place) {
+        data.assign(96, 0);
+        data[0] = 0x00; // direct-access block device
+        data[2] = 0x05;
+        data[3] = 0x02;
+        data[4] = static_cast<std::uint8_t>(data.size() - 5);
+        if (IsLunDevice(device)) {
+            const bool cluster = place.array->mode == Mode::Cluster;
+            PutText(data, 8, "NETAPP", 8);
+            PutText(data, 16, cluster ? "LUN C-Mode" : "LUN", 16);
+            PutText(data, 32, Revision(place.array->version), 4);
+            PutText(data, 36, place.lun->serial, 12);
+        } else {
+            PutText(data, 8, device.vendor, 8);
+            PutText(data, 16, device.product, 16);
+            PutText(data, 32, "0001", 4);
+            PutText(data, 36, device.serial, 12);
+        }
+        return true;
+    });
 }
 
 bool VendorInquiry(World &world, const std::string &name, std::vector<std::uint8_t> &data,
                    std::string &error) {
-    Lock lock(WorldMutex());
-    HostDevice *device = nullptr;
-    LunPlace place;
-    if (!Answering(world, name, device, place, error))
-        return false;
-    if (!IsLunDevice(*device)) {
-        error = name + ": illegal request (vendor command not supported)";
-        return false;
-    }
-    data.assign(8, 0);
-    std::size_t lastStart = 8;
-    for (const std::vector<std::uint8_t> &descriptor :
-         VendorDescriptors(world, place, device->replyFault)) {
-        lastStart = data.size();
-        data.insert(data.end(), descriptor.begin(), descriptor.end());
-    }
-    PutBigEndian32(data, 0, static_cast<std::uint32_t>(data.size()));
-    if (device->replyFault == ReplyFault::UnterminatedEnd)
-        FillToEndWithoutNul(data, lastStart);
-    ApplyTotalFaults(data, device->replyFault);
-    return true;
+    return AnswerUnderLock(world, name, error, [&](HostDevice &device, LunPlace &place) {
+        if (!IsLunDevice(device)) {
+            error = name + ": illegal request (vendor command not supported)";
+            return false;
+        }
+        data.assign(8, 0);
+        std::size_t lastStart = 8;
+        for (const std::vector<std::uint8_t> &descriptor :
+             VendorDescriptors(world, place, device.replyFault)) {
+            lastStart = data.size();
+            data.insert(data.end(), descriptor.begin(), descriptor.end());
+        }
+        PutBigEndian32(data, 0, static_cast<std::uint32_t>(data.size()));
+        if (device.replyFault == ReplyFault::UnterminatedEnd)
+            FillToEndWithoutNul(data, lastStart);
+        ApplyTotalFaults(data, device.replyFault);
+        return true;
+    });
 }
 
 } // namespace sim
