@@ -1,6 +1,7 @@
 #include "WorldFile.h"
 
 #include "sim/DefaultWorld.h"
+#include "sim/HostDevices.h"
 #include "sim/World.h"
 
 #include <gmock/gmock.h>
@@ -34,6 +35,8 @@ std::string Shape() {
     }
     for (const sim::ManagementServer &server : world.servers)
         out << server.name << "(" << server.datasets.size() << " datasets)";
+    for (const sim::HostInitiator &initiator : world.hostDevices.initiators)
+        out << " initiator " << initiator.name;
     for (const sim::RegisteredArray &entry : world.product.arrays)
         out << " #" << entry.controlHostId << "=" << entry.name;
     return out.str();
@@ -78,6 +81,8 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
         {"{\"arrays\": [{\"filer\": \"f\", \"vservers\": []}]}", "a 7-mode filer has no vservers"},
         {"{\"servers\": [{\"ocum\": \"o\", \"datasets\": [{\"name\": \"d\"}]}]}",
          "servers[0].datasets[0].id: missing"},
+        {"{\"machine\": {\"initiators\": [{\"name\": \"x\", \"protocol\": \"sas\"}]}}",
+         "machine.initiators[0].protocol: expected iscsi or fc"},
     };
     for (const Case &c : cases) {
         sim::ResetWorld();

@@ -1,6 +1,7 @@
 #include "WorldFile.h"
 
 #include "sim/Builder.h"
+#include "sim/HostDevices.h"
 #include "sim/World.h"
 #include "json/kdjson.h"
 
@@ -301,6 +302,19 @@ void AddServer(sim::Builder &build, const Node &server) {
         build.Register(static_cast<int>(server.Integer("register", 0)));
 }
 
+void AddMachine(const Node &machine) {
+    machine.OnlyKeys({"initiators"});
+    for (const Node &initiator : machine.Objects("initiators")) {
+        initiator.OnlyKeys({"name", "protocol"});
+        const std::string protocol = initiator.Text("protocol", "iscsi");
+        if (protocol != "iscsi" && protocol != "fc")
+            initiator.Fail("protocol", "expected iscsi or fc");
+        sim::AddHostInitiator(sim::TheWorld(), initiator.RequiredText("name"),
+                              protocol == "fc" ? sim::InitiatorProtocol::Fc
+                                               : sim::InitiatorProtocol::Iscsi);
+    }
+}
+
 } // namespace
 
 bool LoadWorldText(const std::string &text, const std::string &source, std::string &error) {
@@ -313,12 +327,14 @@ bool LoadWorldText(const std::string &text, const std::string &source, std::stri
     sim::Lock lock(sim::WorldMutex());
     try {
         Node root(document, "");
-        root.OnlyKeys({"arrays", "servers"});
+        root.OnlyKeys({"machine", "arrays", "servers"});
         sim::Builder build;
         for (const Node &array : root.Objects("arrays"))
             AddArray(build, array);
         for (const Node &server : root.Objects("servers"))
             AddServer(build, server);
+        if (std::optional<Node> machine = root.Child("machine"))
+            AddMachine(*machine);
     } catch (const std::exception &problem) {
         // WorldFileError names the place; the builder's logic_error says what does not fit.
         error = source + ": " + problem.what();

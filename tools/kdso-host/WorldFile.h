@@ -1,6 +1,7 @@
 // A world described in a JSON file, built with the simulated world's builder.
 //
 //   {
+//     "machine": { "initiators": [{ "name": "iqn...", "protocol": "iscsi" (or "fc") }] },
 //     "arrays": [
 //       { "cluster": "cluster1", "addresses": ["10.0.1.10"], "aliases": ["c1.example.com"],
 //         "login": "admin", "password": "...", "version": "9.8.0", "register": 11,
