@@ -145,9 +145,9 @@ void FindItemClone(KDUint64 jobId, KDSO::KDOSUtil *util, KDSO::SnapInfo *item,
 
 } // namespace
 
-extern "C" KDSO::ResultCode kdso_identifyDevices(KDSO::SnapInfo **items, std::int16_t count,
-                                                 KDSO::DeviceMap &deviceMap, std::int32_t kind,
-                                                 std::int16_t & /*unused*/, KDSO::KDOSUtil *util) {
+static KDSO::ResultCode IdentifyDevices(KDSO::SnapInfo **items, std::int16_t count,
+                                        KDSO::DeviceMap &deviceMap, std::int32_t kind,
+                                        KDSO::KDOSUtil *util) {
     if (!InputUsable(items, count, util))
         return 1;
     const KDUint64 jobId = util->getJobId();
@@ -168,4 +168,15 @@ extern "C" KDSO::ResultCode kdso_identifyDevices(KDSO::SnapInfo **items, std::in
         FindItemClone(jobId, util, items[i], cache, table, found);
     netAppLuns->second = found;
     return 0;
+}
+
+extern "C" KDSO::ResultCode kdso_identifyDevices(KDSO::SnapInfo **items, std::int16_t count,
+                                                 KDSO::DeviceMap &deviceMap, std::int32_t kind,
+                                                 std::int16_t & /*unused*/, KDSO::KDOSUtil *util) {
+    try {
+        return IdentifyDevices(items, count, deviceMap, kind, util);
+    } catch (...) {
+        // The cache's lock could not be made, or memory ran out: nothing leaves the plug-in.
+        return 1;
+    }
 }

@@ -106,13 +106,18 @@ int kdso_isSupported(const char *device, int deviceType, KDSO::KDOSUtil *util, v
                      std::int16_t /*reservedFlag*/) {
     if (deviceType != kDiskDeviceType)
         return kNotAsked;
-    std::string fileServer, path, volume, type;
-    return DetermineFileServer(device ? device : "", util, true, fileServer, path, volume, type)
-               ? kSupported
-               : kNotSupported;
+    try {
+        std::string fileServer, path, volume, type;
+        return DetermineFileServer(device ? device : "", util, true, fileServer, path, volume, type)
+                   ? kSupported
+                   : kNotSupported;
+    } catch (...) {
+        // Out of memory: nothing leaves the plug-in; the device cannot be told supported.
+        return kNotSupported;
+    }
 }
 
-int kdso_processVPDInfo(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util) {
+static int ProcessVpdInfo(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util) {
     if (!util || (count > 0 && !items))
         return kResultNoneSucceeded;
     const KDUint64 jobId = util->getJobId();
@@ -130,4 +135,13 @@ int kdso_processVPDInfo(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUt
     }
     work.Reset();
     return ComputeResultCode(identified, count);
+}
+
+int kdso_processVPDInfo(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util) {
+    try {
+        return ProcessVpdInfo(items, count, util);
+    } catch (...) {
+        // Out of memory: nothing leaves the plug-in; the call fails as a whole.
+        return kResultNoneSucceeded;
+    }
 }
