@@ -186,4 +186,21 @@ TEST_F(BackupJob, SevenModeVolumeNearItsSnapshotLimitRaisesAWarning) {
     EXPECT_EQ(241u, SnapshotsOf("filer7", "vol7").size());
 }
 
+TEST_F(BackupJob, ClusterVolumeNearItsSnapshotLimitRaisesAWarning) {
+    // A cluster volume is measured, and named in the event, by the path the preparation
+    // stored for its first device.
+    preparetest::Job cluster;
+    cluster.Add(DeviceOf("svm1", "/vol/volA/lun1"), "SC_2003_7_1");
+    snaptest::AddSnapshots("svm1", "volA", 1000);
+    ASSERT_EQ(0, cluster.Prepare());
+    const std::vector<EvEventRecord> raised = kdevent::Raised();
+    ASSERT_EQ(1u, raised.size());
+    EXPECT_EQ(4000172, raised[0].eventId);
+    EXPECT_EQ(654311888, raised[0].minorId);
+    ASSERT_EQ(3u, raised[0].args.size());
+    EXPECT_EQ("/vol/volA/lun1", raised[0].args[0].AsText());
+    EXPECT_EQ("svm1", raised[0].args[1].AsText());
+    EXPECT_EQ(1000, raised[0].args[2].AsInt());
+}
+
 } // namespace
