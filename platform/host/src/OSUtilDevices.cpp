@@ -19,6 +19,7 @@
 // device list's text as given (getDeviceList) or split at '|' (getDeviceNames).
 #include "OSUtilState.h"
 #include "TextAnswer.h"
+#include "TextSplit.h"
 
 #include "sim/World.h"
 
@@ -49,19 +50,6 @@ std::string Joined(const std::vector<std::string> &names, char separator) {
     return text;
 }
 
-std::vector<std::string> Split(const std::string &text, char separator) {
-    std::vector<std::string> pieces;
-    std::string::size_type start = 0;
-    while (start < text.size()) {
-        std::string::size_type end = text.find(separator, start);
-        if (end == std::string::npos)
-            end = text.size();
-        pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
-
 // The machine's initiators; none when the identifier names an ESX host.
 std::vector<sim::HostInitiator> MachineInitiators(const std::string &hostIdentifier) {
     sim::Lock lock(sim::WorldMutex());
@@ -87,7 +75,7 @@ std::vector<std::string> DevicesOf(const std::string &hostIdentifier, const char
 std::vector<std::string> ListedDevices(const Answer &answer, const std::string &hostIdentifier,
                                        const char *vendor) {
     if (answer.kind == Answer::kText)
-        return Split(answer.text, '|');
+        return detail::SplitNonEmpty(answer.text, '|');
     return DevicesOf(hostIdentifier, vendor);
 }
 

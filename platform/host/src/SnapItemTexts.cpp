@@ -2,6 +2,7 @@
 #include "hostsim/SnapItem.h"
 
 #include "TextAnswer.h"
+#include "TextSplit.h"
 #include "hostsim/ArrayManagement.h"
 
 #include <cstdlib>
@@ -21,21 +22,6 @@ std::string Joined(const std::vector<std::string> &parts) {
     return text;
 }
 
-// Splits text at sep, skipping empty pieces.
-std::vector<std::string> SplitNonEmpty(const std::string &text, char sep) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(sep, start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            pieces.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
-
 // The names an alias list offers, in order. Three forms reach the host: plain names joined
 // by '|'; "##cmode##" followed by role groups "<role>$<name>,<name>|"; either of them behind
 // a "##arrayNum##<control-host id>##<matched name>##" prefix, whose control-host id names
@@ -53,11 +39,11 @@ std::vector<std::string> OfferedNames(std::string names, std::optional<int> &con
     }
     const std::string clusterTag = "##cmode##";
     if (names.compare(0, clusterTag.size(), clusterTag) != 0)
-        return SplitNonEmpty(names, '|');
+        return detail::SplitNonEmpty(names, '|');
     std::vector<std::string> offered;
-    for (const std::string &group : SplitNonEmpty(names.substr(clusterTag.size()), '|')) {
+    for (const std::string &group : detail::SplitNonEmpty(names.substr(clusterTag.size()), '|')) {
         const std::size_t dollar = group.find('$');
-        for (const std::string &name : SplitNonEmpty(group.substr(dollar + 1), ','))
+        for (const std::string &name : detail::SplitNonEmpty(group.substr(dollar + 1), ','))
             offered.push_back(name);
     }
     return offered;
