@@ -1,9 +1,7 @@
 // Loads the plug-in shared library the way the host does and resolves its entry points by
 // their plain names.
 #pragma once
-#include <map>
 #include <string>
-#include <vector>
 
 class PluginLibrary {
   public:
@@ -21,9 +19,6 @@ class PluginLibrary {
     template <typename F> F Function(const std::string &name) const {
         return reinterpret_cast<F>(Symbol(name));
     }
-
-    // The entry points the host knows, in the order of a job's life cycle.
-    static const std::vector<std::string> &KnownEntryPoints();
 
   private:
     void *m_handle = nullptr;
