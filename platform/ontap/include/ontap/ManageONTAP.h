@@ -283,6 +283,19 @@ class ManageONTAP {
     int SetVolumeOption(const std::string &volume, const std::string &option,
                         const std::string &value);
 
+    // ==== volume clones, LUN clones, initiator groups and mappings, exports and shares made
+    //      for mounts, clone splits (mount and unmount)
+
+    // ==== snapshot deletion (delete and reconcile)
+
+    // ==== volume and LUN reverts, single-file restores, relationship baselines (revert)
+
+    // ==== SnapMirror and SnapVault relationships and transfers (replication)
+
+    // ==== reporting: storage pools, volumes and LUNs as reports read them
+
+    // ==== LUN provisioning: create, delete, resize, map and unmap
+
   private:
     friend struct ontap_detail::Access;
     friend class ManageONTAPDFMBase;

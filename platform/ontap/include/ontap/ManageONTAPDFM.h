@@ -58,6 +58,12 @@ class ManageONTAPDFMBase {
     int DFMDatasetList(std::vector<DataSetInfo> &datasets, const std::string &dataSetId,
                        const std::string &name, int reserved, int flags);
 
+    // ==== restores and secondary copies made mountable (mount, revert)
+
+    // ==== backup deletion and moved snapshots (delete and reconcile)
+
+    // ==== datasets, storage services and pruning (reporting)
+
   protected:
     ManageONTAPDFMBase(std::uint64_t jobId, eDFMType kind);
 
