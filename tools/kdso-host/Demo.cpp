@@ -1,6 +1,7 @@
 #include "Demo.h"
 
 #include "DemoJob.h"
+#include "DemoPhases.h"
 #include "DemoReport.h"
 #include "DemoWorld.h"
 #include "WorldFile.h"
@@ -56,10 +57,11 @@ int RunDemo(const PluginLibrary &plugin, const std::string &worldFile, std::ostr
         PhaseResult result;
         result.phase = entry.phase;
         result.entryPoint = entry.entryPoint;
-        result.built = plugin.Symbol(entry.entryPoint) != nullptr;
+        const DemoPhaseRun run = FindDemoPhase(entry.phase);
+        result.built = run && plugin.Symbol(entry.entryPoint) != nullptr;
         if (result.built) {
             CallMeter meter;
-            result.resultCode = job.Run(plugin, entry.phase, result);
+            result.resultCode = run(job, plugin, result);
             meter.Finish(result);
             if (result.resultCode != 0)
                 ++failures;

@@ -4,12 +4,8 @@
 #include "sim/World.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace {
-
-// The snapshot's location as the preparation wrote it (array|volume|snapshot|path).
-constexpr int kSnapUuidMetadata = 6;
 
 typedef int (*BatchEntryPoint)(KDSO::SnapInfo **, std::int16_t, KDSO::KDOSUtil *);
 
@@ -74,44 +70,12 @@ std::vector<KDSO::SnapInfo *> DemoJob::HostObjects(const std::vector<hostsim::Sn
     return std::vector<KDSO::SnapInfo *>(items.begin(), items.end());
 }
 
-int DemoJob::Run(const PluginLibrary &plugin, const std::string &phase, PhaseResult &result) {
-    if (phase == "identify")
-        return Identify(plugin, result);
-    if (phase == "prepare")
-        return RunBatch(plugin, "kdso_prepareDevices", result, false);
-    if (phase == "backup")
-        return RunBatch(plugin, "kdso_snapDevices", result, true);
-    return -1;
-}
-
-int DemoJob::Identify(const PluginLibrary &plugin, PhaseResult &result) {
-    // The host asks about its SCSI devices; NAS sources are identified when they are prepared.
-    BatchEntryPoint processVpd = plugin.Function<BatchEntryPoint>("kdso_processVPDInfo");
-    const std::vector<hostsim::SnapItem *> items = Items(true);
-    std::vector<KDSO::SnapInfo *> objects = HostObjects(items);
-    const int code = processVpd(objects.data(), static_cast<std::int16_t>(objects.size()), &m_util);
-    Report(items, result);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const hostsim::ItemData data = items[i]->Data();
-        if (!data.filerName.empty())
-            result.items[i].detail = "file server " + data.filerName + ", volume " +
-                                     data.volumeName + ", LUN " + data.lunPath;
-    }
-    return code;
-}
-
-int DemoJob::RunBatch(const PluginLibrary &plugin, const char *entryPoint, PhaseResult &result,
-                      bool showSnapshots) {
+int DemoJob::RunBatch(const PluginLibrary &plugin, const char *entryPoint,
+                      const std::vector<hostsim::SnapItem *> &items, PhaseResult &result) {
     BatchEntryPoint batch = plugin.Function<BatchEntryPoint>(entryPoint);
-    const std::vector<hostsim::SnapItem *> items = Items(false);
     std::vector<KDSO::SnapInfo *> objects = HostObjects(items);
     const int code = batch(objects.data(), static_cast<std::int16_t>(objects.size()), &m_util);
     Report(items, result);
-    for (std::size_t i = 0; showSnapshots && i < items.size(); ++i) {
-        const std::optional<std::string> where = items[i]->Metadata(kSnapUuidMetadata);
-        if (result.items[i].detail.empty() && where)
-            result.items[i].detail = "snapshot " + *where;
-    }
     return code;
 }
 

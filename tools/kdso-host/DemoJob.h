@@ -20,20 +20,22 @@ class DemoJob {
     // NetApp LUN device, plus the NAS sources of the world.
     void CollectSources();
 
-    // Runs one phase; its result code, or -1 when the demo has no such phase.
-    int Run(const PluginLibrary &plugin, const std::string &phase, PhaseResult &result);
+    // The snapshot's location as the preparation wrote it (array|volume|snapshot|path).
+    static constexpr int kSnapUuidMetadata = 6;
 
-  private:
-    int Identify(const PluginLibrary &plugin, PhaseResult &result);
-    // A batch entry point over every item of the job; with showSnapshots each item shows the
-    // snapshot it is now kept in.
-    int RunBatch(const PluginLibrary &plugin, const char *entryPoint, PhaseResult &result,
-                 bool showSnapshots);
-    // The job's items; only the LUN devices when lunsOnly.
+    // The job's items; only the LUN devices when lunsOnly (they come first).
     std::vector<hostsim::SnapItem *> Items(bool lunsOnly) const;
+    // Calls a batch entry point over the items and reports each item into result.
+    int RunBatch(const PluginLibrary &plugin, const char *entryPoint,
+                 const std::vector<hostsim::SnapItem *> &items, PhaseResult &result);
+    hostsim::OSUtil &Util() { return m_util; }
+    unsigned long long JobId() const { return m_jobId; }
+
     static std::vector<KDSO::SnapInfo *> HostObjects(const std::vector<hostsim::SnapItem *> &items);
+    // One line per item: its source, state, error code and error text.
     static void Report(const std::vector<hostsim::SnapItem *> &items, PhaseResult &result);
 
+  private:
     unsigned long long m_jobId;
     hostsim::OSUtil m_util;
     std::vector<std::unique_ptr<hostsim::SnapItem>> m_items;
