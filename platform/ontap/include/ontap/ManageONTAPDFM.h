@@ -59,6 +59,12 @@ class ManageONTAPDFMBase {
                        const std::string &name, int reserved, int flags);
 
     // ==== restores and secondary copies made mountable (mount, revert)
+    // Jobs (DfmJobs.cpp): a restore or revert operation starts a job on the server (see
+    // sim/ServerJobs.h) that runs for the server's job time on the world's clock.
+    // - DFMGetJobStatus(jobId, status, text): the job's status: 3 while it runs, then its
+    //   final one (7 succeeded, anything else failed, with the job's text); error 16 for a job
+    //   the server does not know.
+    int DFMGetJobStatus(const std::string &jobId, int &status, std::string &text);
 
     // ==== backup deletion and moved snapshots (delete and reconcile)
 
