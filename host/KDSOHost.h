@@ -141,4 +141,44 @@ struct IGroupInfo {
     std::string sAttr5;
 };
 
+// The host's object for one LUN request of storage provisioning. Text getters follow the
+// SnapInfo protocol: 0 = done; 2 = the buffer is too small and *size holds the size needed.
+class LUNInfo {
+  public:
+    virtual ~LUNInfo() = default;
+
+    virtual void SetStatus(int state) = 0;
+    virtual KDUint64 GetJobId() = 0;
+    virtual void SetErrorCode(int code, const char *text) = 0;
+
+    // ---- the array and its credentials
+    virtual int GetArrayName(char *buffer, std::int16_t *size) = 0;
+    virtual int GetPhysicalFilerName(char *buffer, std::int16_t *size) = 0;
+    virtual int GetVserver(char *buffer, std::int16_t *size) = 0;
+    // Non-zero selects the alternate credential pair.
+    virtual int GetAlternateCredentialFlag(std::int16_t *flag) = 0;
+    virtual int GetUserName(char *buffer, std::int16_t *size) = 0;
+    virtual int GetPassword(char *buffer, std::int16_t *size) = 0;
+    virtual int GetAlternateUserName(char *buffer, std::int16_t *size) = 0;
+    virtual int GetAlternatePassword(char *buffer, std::int16_t *size) = 0;
+
+    // ---- the LUN
+    virtual int GetLunName(char *buffer, std::int16_t *size) = 0;
+    virtual int GetVolumeName(char *buffer, std::int16_t *size) = 0;
+    virtual int GetAggregateName(char *buffer, std::int16_t *size) = 0;
+    virtual int GetLunSize(KDUint64 *size) = 0;
+    virtual int GetOSType(char *buffer, std::int16_t *size) = 0;
+    // The map-info document (JSON) naming the hosts to map to or unmap from.
+    virtual int GetMapInfo(char *buffer, std::int16_t *size) = 0;
+    virtual int SetLunPath(const char *path) = 0;
+    // 0 = the host took the path.
+    virtual int SetVolumePath(const char *path) = 0;
+    virtual int GetVolumeFlags(KDUint64 *flags) = 0;
+    virtual int SetVolumeFlags(KDUint64 flags) = 0;
+
+    // ---- resolution of a LUN's initiator groups
+    virtual int GetLunPathToResolve(std::string &path) = 0;
+    virtual int SetIGroups(std::vector<IGroupInfo> &groups, int *endPointId) = 0;
+};
+
 } // namespace KDSO

@@ -83,6 +83,27 @@ enum class Op {
     getMountHostList,
     // KDSO::VolSnapArrayInfo
     SetArrayAliases,
+    // KDSO::LUNInfo (SetStatus, SetErrorCode and SetLunPath as above)
+    GetJobId,
+    GetArrayName,
+    GetPhysicalFilerName,
+    GetVserver,
+    GetAlternateCredentialFlag,
+    GetUserName,
+    GetPassword,
+    GetAlternateUserName,
+    GetAlternatePassword,
+    GetLunName,
+    GetVolumeName,
+    GetAggregateName,
+    GetLunSize,
+    GetOSType,
+    GetMapInfo,
+    SetVolumePath,
+    GetVolumeFlags,
+    SetVolumeFlags,
+    GetLunPathToResolve,
+    SetIGroups,
 };
 
 struct Answer {

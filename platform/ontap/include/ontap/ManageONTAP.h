@@ -295,6 +295,75 @@ class ManageONTAP {
     // ==== reporting: storage pools, volumes and LUNs as reports read them
 
     // ==== LUN provisioning: create, delete, resize, map and unmap
+    // (OntapProvisionLuns.cpp, OntapProvisionVolumes.cpp, OntapProvisionMaps.cpp)
+    // Volume arguments name a volume as the snapshot operations above read them; LUN paths are
+    // "/vol/<volume>/[<qtree>/]<name>". A LUN's space is its whole size (space-reserved LUNs):
+    // the free space of a volume is its size less the sizes of its LUNs, the free space of an
+    // aggregate its size less its used bytes and the sizes of the volumes on it.
+    // - LunCreate(aggregate, volume, name, size, osType, makeVolume, spaceReserved): a LUN of
+    //   size bytes and that OS type (stored as given) at "/vol/<volume>/<name>", online, with a
+    //   new serial number and no mappings. When the vserver (or 7-mode filer) has no volume of
+    //   that name and makeVolume is set, a read-write volume of that name is first made on the
+    //   aggregate, sized for the LUN (its size plus a tenth); the aggregate must be one of the
+    //   array's (16 otherwise), and is added to the vserver's aggregates. An existing volume is
+    //   used whatever aggregate it lies on. Refused with 13 (empty name or OS type, size 0),
+    //   17 (a LUN of that path exists), 42 (no such volume and makeVolume not set), 52 (volume
+    //   not online), 95 (not a read-write volume), 8 (no room for the LUN in the volume, or
+    //   for the new volume in the aggregate).
+    // - GetLunPath(name, volume, path): the path of the volume's LUN whose last path component
+    //   equals name (the first in the volume's order); 42 no such volume, 16 no such LUN.
+    // - UncloneLunFromSnap(volume, snapName, lunPath): removes the LUN at lunPath from the
+    //   volume (a LUN clone or any other LUN; snapName, when given, must be the snapshot that
+    //   backs the clone, 13 otherwise); the snapshot that backed a clone is no longer busy for
+    //   it. Refused with 16 (no such LUN), 19 (the LUN is mapped to an initiator group, as the
+    //   array refuses to destroy a mapped LUN), 52 (volume not online).
+    // - LunResize(aggregate, volume, lunPath, size, force, spaceReserved): the LUN's new size,
+    //   larger or smaller; the aggregate is not consulted. Refused with 16 (no such LUN), 13
+    //   (size 0), 8 (the growth does not fit in the volume's free space), 52 (volume offline).
+    // - GetLunsInfo(luns, lunPath, volume): the LUNs at lunPath and on the volume (each filter
+    //   when not empty) among the vservers the connection sees: path, size, used bytes, online,
+    //   clone parent and backing snapshot. A volume that names nothing gives 42.
+    // - TakeVolOffline(volume): the volume goes offline (1 also when it is offline already);
+    //   refused with 13 for a vserver's root volume.
+    // - DestroyVolume(volume, reserved): removes an offline volume with everything on it;
+    //   refused with 13 while it is online or restricted, and with 11 while another volume is
+    //   a clone of it.
+    // - GetInitiatorsMappedToLUN(lunPath, flag, groups): one record per initiator group the
+    //   LUN is mapped to, in mapping order: sIgroupName, vInitiators, sOsType, bIsIscsi (an
+    //   iSCSI group), iLunId, and sAttr8 the group's protocol ("iscsi", "fcp" or "mixed").
+    //   The list is replaced. 16 no such LUN; the flag changes nothing.
+    // - GetIgroupInfo(name, flag, groups): the initiator groups of the vservers the connection
+    //   sees whose name equals name (empty: all), each with sAttr1 its name, sAttr2 its
+    //   protocol, sOsType and vInitiators. The list is replaced; none matching is success.
+    // - AssignLunToInitiator(group, initiators, lunPath, osType, isIscsi, lunId): maps the LUN
+    //   to the initiator group of that name on the LUN's vserver, first making the group
+    //   (protocol "iscsi" or "fcp" by the flag, that OS type and those initiators) when the
+    //   vserver has none of that name. An existing group is used as it stands, whatever
+    //   initiators it holds. lunId -1 lets the array choose the lowest id the group does not
+    //   use yet; the id given back is the one the LUN got. Refused with 16 (no such LUN), 13
+    //   (making a group without initiators or OS type, a name over 96 characters, or an id the
+    //   group uses for another LUN), 17 (the LUN is already mapped to that group).
+    // - UnAssignLunFromInitiator(group, lunPath): removes the LUN's mapping to that group;
+    //   the group stays. Refused with 16 (no such LUN, no such group, or the LUN not mapped to
+    //   it).
+    int LunCreate(const std::string &aggregate, const std::string &volume, const std::string &name,
+                  std::uint64_t size, std::string osType, bool makeVolume, bool spaceReserved);
+    int GetLunPath(const std::string &name, const std::string &volume, std::string &path);
+    int UncloneLunFromSnap(const std::string &volume, const std::string &snapName,
+                           const std::string &lunPath);
+    int LunResize(const std::string &aggregate, const std::string &volume,
+                  const std::string &lunPath, std::uint64_t size, bool force, bool spaceReserved);
+    int GetLunsInfo(std::vector<LunInfo_t> &luns, const std::string &lunPath,
+                    const std::string &volume);
+    int TakeVolOffline(const std::string &volume);
+    int DestroyVolume(const std::string &volume, const std::string &reserved);
+    int GetInitiatorsMappedToLUN(const std::string &lunPath, bool flag,
+                                 std::vector<LunIgroupAssign_t> &groups);
+    int GetIgroupInfo(const std::string &name, bool flag, std::vector<IgroupInfo_t> &groups);
+    int AssignLunToInitiator(const std::string &group, std::vector<std::string> &initiators,
+                             const std::string &lunPath, const std::string &osType, bool isIscsi,
+                             int &lunId);
+    int UnAssignLunFromInitiator(const std::string &group, const std::string &lunPath);
 
   private:
     friend struct ontap_detail::Access;

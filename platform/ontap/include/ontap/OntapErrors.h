@@ -11,6 +11,8 @@ enum MOErrorNumber : int {
     MO_ERR_NOT_SUPPORTED = 14, // the operation does not exist in this mode
     MO_ERR_NO_VSERVER = 15,
     MO_ERR_NOT_FOUND = 16,
+    MO_ERR_NAME_IN_USE = 17,
+    MO_ERR_LUN_MAPPED = 19,
     MO_ERR_AUTHENTICATION = 33,
     MO_ERR_SOCKET_CONNECT = 34, // host known but unreachable
     MO_ERR_CLONE_SPLIT_IN_PROGRESS = 35,
