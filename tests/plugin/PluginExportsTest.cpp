@@ -20,6 +20,12 @@ const char *const kBuiltEntryPoints[] = {
     "kdso_identifyDevices", "kdso_prepareDevices", "kdso_unprepareDevices", "kdso_snapDevices",
 };
 
+// The provisioning entry points.
+const char *const kProvisioningEntryPoints[] = {
+    "kdso_sProvVersion", "kdso_createLUNs", "kdso_deleteLUNs",         "kdso_mapLUNs",
+    "kdso_unmapLUNs",    "kdso_resizeLUNs", "kdso_resolveLunsToUsers",
+};
+
 struct Closer {
     void operator()(void *handle) const {
         if (handle)
@@ -58,6 +64,8 @@ TEST(PluginLibrary, LoadsAndResolvesEveryBuiltEntryPoint) {
     std::unique_ptr<void, Closer> handle(dlopen(KDSO_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL));
     ASSERT_NE(handle, nullptr) << dlerror();
     for (const char *name : kBuiltEntryPoints)
+        EXPECT_NE(dlsym(handle.get(), name), nullptr) << name;
+    for (const char *name : kProvisioningEntryPoints)
         EXPECT_NE(dlsym(handle.get(), name), nullptr) << name;
 }
 
