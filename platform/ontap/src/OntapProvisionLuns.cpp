@@ -49,6 +49,7 @@ sim::Volume *MakeVolumeForLun(OntapCall &call, const std::string &aggregateName,
     volume.aggregate = aggregateName;
     volume.uuid = sim::NewUuid(call.World());
     volume.sizeBytes = volumeSize;
+    volume.options["autosize"] = "on";
     if (call.Array().mode == sim::Mode::Cluster)
         volume.junctionPath = "/" + name;
     if (std::find(vserver->aggregates.begin(), vserver->aggregates.end(), aggregateName) ==
@@ -80,6 +81,21 @@ bool Writable(OntapCall &call, const sim::Volume &volume) {
     else
         return true;
     return false;
+}
+
+// Whether growth bytes fit in the volume; a volume that grows by itself (option "autosize"
+// "on") first grows by what is missing when its aggregate has the room.
+bool RoomToGrow(OntapCall &call, sim::Volume &volume, std::uint64_t growth) {
+    const std::uint64_t free = ontap_detail::VolumeFreeBytes(volume);
+    if (free >= growth)
+        return true;
+    if (volume.options["autosize"] != "on")
+        return false;
+    sim::Aggregate *aggregate = FindAggregate(call.Array(), volume.aggregate);
+    if (!aggregate || ontap_detail::AggregateFreeBytes(call.Array(), *aggregate) < growth - free)
+        return false;
+    volume.sizeBytes += growth - free;
+    return true;
 }
 
 LunInfo_t LunRecord(const sim::Lun &lun) {
@@ -179,7 +195,7 @@ int ManageONTAP::LunResize(const std::string & /*aggregate*/, const std::string 
         return call.Fail(MO_ERR_VOLUME_OFFLINE,
                          "Volume [" + found.volume->name + "] is not online");
     if (size > found.lun->sizeBytes &&
-        ontap_detail::VolumeFreeBytes(*found.volume) < size - found.lun->sizeBytes)
+        !RoomToGrow(call, *found.volume, size - found.lun->sizeBytes))
         return call.Fail(MO_ERR_OUT_OF_SPACE, "Volume [" + found.volume->name +
                                                   "] has no room to grow LUN [" + lunPath + "]");
     found.lun->sizeBytes = size;

@@ -150,6 +150,19 @@ TEST_F(OntapProvision, ResizeGrowsWithinTheVolumeAndShrinks) {
     EXPECT_EQ(sim::kGiB, LunAt("/vol/vol1/used")->sizeBytes);
 }
 
+TEST_F(OntapProvision, AVolumeMadeForALunGrowsWithIt) {
+    ASSERT_EQ(1, ontap.LunCreate("small", "provvol", "lun1", 10 * sim::kGiB, "linux", true, true));
+    EXPECT_EQ(1,
+              ontap.LunResize("small", "provvol", "/vol/provvol/lun1", 30 * sim::kGiB, false, true))
+        << Error();
+    EXPECT_EQ(30 * sim::kGiB, VolumeNamed("provvol")->sizeBytes);
+    // The 50 GiB aggregate cannot give it 60 GiB.
+    EXPECT_EQ(
+        0, ontap.LunResize("small", "provvol", "/vol/provvol/lun1", 60 * sim::kGiB, false, true));
+    EXPECT_EQ(MO_ERR_OUT_OF_SPACE, Error());
+    EXPECT_EQ(30 * sim::kGiB, LunAt("/vol/provvol/lun1")->sizeBytes);
+}
+
 TEST_F(OntapProvision, AMappedLunIsNotDestroyed) {
     std::vector<std::string> initiators{kIqn};
     int lunId = -1;

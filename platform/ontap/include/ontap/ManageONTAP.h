@@ -304,7 +304,8 @@ class ManageONTAP {
     //   size bytes and that OS type (stored as given) at "/vol/<volume>/<name>", online, with a
     //   new serial number and no mappings. When the vserver (or 7-mode filer) has no volume of
     //   that name and makeVolume is set, a read-write volume of that name is first made on the
-    //   aggregate, sized for the LUN (its size plus a tenth); the aggregate must be one of the
+    //   aggregate, sized for the LUN (its size plus a tenth) and growing by itself (option
+    //   "autosize" "on"); the aggregate must be one of the
     //   array's (16 otherwise), and is added to the vserver's aggregates. An existing volume is
     //   used whatever aggregate it lies on. Refused with 13 (empty name or OS type, size 0),
     //   17 (a LUN of that path exists), 42 (no such volume and makeVolume not set), 52 (volume
@@ -318,8 +319,9 @@ class ManageONTAP {
     //   it. Refused with 16 (no such LUN), 19 (the LUN is mapped to an initiator group, as the
     //   array refuses to destroy a mapped LUN), 52 (volume not online).
     // - LunResize(aggregate, volume, lunPath, size, force, spaceReserved): the LUN's new size,
-    //   larger or smaller; the aggregate is not consulted. Refused with 16 (no such LUN), 13
-    //   (size 0), 8 (the growth does not fit in the volume's free space), 52 (volume offline).
+    //   larger or smaller. A volume that grows by itself first grows by what the LUN's growth
+    //   lacks when its aggregate has the room. Refused with 16 (no such LUN), 13 (size 0), 8
+    //   (the growth does not fit in the volume's free space), 52 (volume offline).
     // - GetLunsInfo(luns, lunPath, volume): the LUNs at lunPath and on the volume (each filter
     //   when not empty) among the vservers the connection sees: path, size, used bytes, online,
     //   clone parent and backing snapshot. A volume that names nothing gives 42.
