@@ -1,7 +1,6 @@
 // The provisioning entry points of the five LUN operations and the interface version.
 #include "provisioning/KDProvEngineNetApp.h"
 
-#include "host/EntryFrame.h"
 #include "kd/EvDebug.h"
 #include "provisioning/ProvisionSteps.h"
 
@@ -43,45 +42,31 @@ void CleanUpVolume(KDSprovNetApp &object, ManageONTAP &ontap, KDSO::LUNInfo *req
     request->SetVolumeFlags(kVolumeDestroyed);
 }
 
-// One LUN; false ends the call.
-bool RunOnLun(const LunOperation &operation, std::unique_ptr<KDSProvNetAppConnection> &connection,
-              KDSO::LUNInfo *request) {
+// One LUN; a failure ends the call.
+LunOutcome RunOnLun(const LunOperation &operation,
+                    std::unique_ptr<KDSProvNetAppConnection> &connection, KDSO::LUNInfo *request) {
     request->SetStatus(operation.startState);
     const KDUint64 jobId = request->GetJobId();
     if (PrepareLun(connection, request, jobId, operation.tag) != LunReadiness::Ready)
-        return false;
+        return LunOutcome::CallEnds;
     KDSprovNetApp &object = *connection->ProvObject();
     const CUxError done = (object.*operation.action)(connection->Ontap());
     if (done.IsError()) {
         ReportLunFailure(request, operation.tag, jobId, kProvErrorOperation, done.AsString());
-        return false;
+        return LunOutcome::CallEnds;
     }
     if (operation.volumeCleanUp)
         CleanUpVolume(object, connection->Ontap(), request, operation.tag, jobId);
     request->SetStatus(operation.doneState);
-    return true;
+    return LunOutcome::Succeeded;
 }
 
 int RunBatch(const LunOperation &operation, KDSO::LUNInfo **luns, std::int16_t count) {
-    if (count <= 0 || !luns)
-        return kResultNoneSucceeded;
-    int succeeded = 0;
-    try {
-        std::unique_ptr<KDSProvNetAppConnection> connection;
-        for (std::int16_t index = 0; index < count; ++index) {
-            if (!luns[index]) {
-                EvDebug().DebugLvl(operation.tag, -1, "Request [%d] of the batch is missing.",
-                                   static_cast<int>(index));
-                break;
-            }
-            if (!RunOnLun(operation, connection, luns[index]))
-                break;
-            ++succeeded;
-        }
-    } catch (...) {
-        // Out of memory: nothing leaves the plug-in; the LUNs done so far count.
-    }
-    return ComputeResultCode(succeeded, count);
+    return RunLunBatch(
+        luns, count, operation.tag,
+        [&](std::unique_ptr<KDSProvNetAppConnection> &connection, KDSO::LUNInfo *request) {
+            return RunOnLun(operation, connection, request);
+        });
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // kdso_resolveLunsToUsers: the initiator groups each requested LUN is mapped to.
 #include "provisioning/KDProvEngineNetApp.h"
 
-#include "host/EntryFrame.h"
 #include "kd/EvDebug.h"
 #include "provisioning/ProvisionSteps.h"
 
@@ -25,16 +24,15 @@ KDSO::IGroupInfo HostGroup(const LunIgroupAssign_t &group) {
     return info;
 }
 
-enum class Resolved { Yes, No, CallEnds };
-
-Resolved ResolveLun(std::unique_ptr<KDSProvNetAppConnection> &connection, KDSO::LUNInfo *request) {
+LunOutcome ResolveLun(std::unique_ptr<KDSProvNetAppConnection> &connection,
+                      KDSO::LUNInfo *request) {
     request->SetStatus(kStartState);
     const KDUint64 jobId = request->GetJobId();
     switch (PrepareLun(connection, request, jobId, kTag)) {
     case LunReadiness::CallEnds:
-        return Resolved::CallEnds;
+        return LunOutcome::CallEnds;
     case LunReadiness::DetailsFailed:
-        return Resolved::No;
+        return LunOutcome::Failed;
     case LunReadiness::Ready:
         break;
     }
@@ -47,34 +45,18 @@ Resolved ResolveLun(std::unique_ptr<KDSProvNetAppConnection> &connection, KDSO::
         EvDebug().DebugJob(-1, kTag, jobId, "%s", "Unable to get Initiators list from the array");
         request->SetErrorCode(kProvErrorInitiators, listed.AsString().c_str());
         request->SetStatus(kStartState);
-        return Resolved::No;
+        return LunOutcome::Failed;
     }
     std::vector<KDSO::IGroupInfo> hostGroups;
     for (const LunIgroupAssign_t &group : groups)
         hostGroups.push_back(HostGroup(group));
     request->SetIGroups(hostGroups, &iEndPointId);
     request->SetStatus(kDoneState);
-    return Resolved::Yes;
+    return LunOutcome::Succeeded;
 }
 
 } // namespace
 
 int kdso_resolveLunsToUsers(KDSO::LUNInfo **luns, std::int16_t count, void * /*reserved*/) {
-    if (count <= 0 || !luns)
-        return kResultNoneSucceeded;
-    int succeeded = 0;
-    try {
-        std::unique_ptr<KDSProvNetAppConnection> connection;
-        for (std::int16_t index = 0; index < count; ++index) {
-            if (!luns[index])
-                continue;
-            const Resolved resolved = ResolveLun(connection, luns[index]);
-            if (resolved == Resolved::CallEnds)
-                break;
-            succeeded += resolved == Resolved::Yes ? 1 : 0;
-        }
-    } catch (...) {
-        // Out of memory: nothing leaves the plug-in; the LUNs resolved so far count.
-    }
-    return ComputeResultCode(succeeded, count);
+    return RunLunBatch(luns, count, kTag, ResolveLun);
 }

@@ -4,6 +4,12 @@
 
 #include <new>
 
+std::string LastOntapError(ManageONTAP &ontap) {
+    std::string error;
+    ontap.GetLastError(error);
+    return error;
+}
+
 CUxError KDSprovNetApp::Create(ManageONTAP &) {
     return CUxError::Success();
 }

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The text of the connection's last error.
+std::string LastOntapError(ManageONTAP &ontap);
+
 // The kind of provisioning object to make; the entry points make LUN objects.
 enum KDProvNetAppObjectType : int { KDPROV_OBJECT_LUN = 1 };
 

@@ -67,8 +67,7 @@ CUxError KDSprovNetAppLUN::GetLUNInitiators(ManageONTAP &ontap, const std::strin
                            lunPath.c_str());
         return CUxError::Success();
     }
-    std::string error;
-    ontap.GetLastError(error);
+    const std::string error = LastOntapError(ontap);
     EvDebug().DebugJob(-1, tag, llJobId, "Unable to get the Initiators. Error:[%s]", error.c_str());
     return KDPROV_ERROR(kUnit, "Unable to get the Initiators. Error:[%s]", error.c_str());
 }
@@ -76,7 +75,6 @@ CUxError KDSprovNetAppLUN::GetLUNInitiators(ManageONTAP &ontap, const std::strin
 CUxError KDSprovNetAppLUN::LookUpLunPath(ManageONTAP &ontap) {
     if (ontap.GetLunPath(sLunName, sVolumeName, sLunPath) == 1)
         return CUxError::Success();
-    std::string error;
-    ontap.GetLastError(error);
-    return KDPROV_ERROR(kUnit, "Unable to get the lun path. Error:[%s]", error.c_str());
+    return KDPROV_ERROR(kUnit, "Unable to get the lun path. Error:[%s]",
+                        LastOntapError(ontap).c_str());
 }

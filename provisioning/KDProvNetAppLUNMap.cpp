@@ -15,12 +15,6 @@ const char *const kMapTag = "KDSprovNetAppLUN::Map";
 const char *const kUnMapTag = "KDSprovNetAppLUN::UnMap";
 const char *const kIncorrectEntry = "Incorrect paramteres in the map info structure.";
 
-std::string LastError(ManageONTAP &ontap) {
-    std::string error;
-    ontap.GetLastError(error);
-    return error;
-}
-
 bool ValidProtocol(std::int16_t protocol) {
     return protocol == kMapProtocolIscsi || protocol == kMapProtocolFc;
 }
@@ -114,7 +108,7 @@ CUxError KDSprovNetAppLUN::MapToHost(ManageONTAP &ontap, const mapInfo &host) {
     for (const std::string &initiator : initiators) {
         bool loggedIn = false;
         if (ontap.IsInitiatorLoggedIn(initiator, iscsi, loggedIn) != 1) {
-            const std::string error = LastError(ontap);
+            const std::string error = LastOntapError(ontap);
             const char *const format =
                 "Unable to check if initiator :[%s] is logged into filer:[%s].Error:[%s]";
             log.DebugJob(-1, kMapTag, llJobId, format, initiator.c_str(), fileServer.c_str(),
@@ -142,7 +136,7 @@ CUxError KDSprovNetAppLUN::MapToHost(ManageONTAP &ontap, const mapInfo &host) {
                      sLunPath.c_str(), lunId, host.hostname.c_str());
         return CUxError::Success();
     }
-    const std::string error = LastError(ontap);
+    const std::string error = LastOntapError(ontap);
     log.DebugJob(-1, kMapTag, llJobId, "Lun map failed. Error:[%s]", error.c_str());
     return KDPROV_ERROR(kUnit, "Lun map failed. Error:[%s]", error.c_str());
 }
@@ -154,7 +148,7 @@ CUxError KDSprovNetAppLUN::RefuseUsedGroup(ManageONTAP &ontap, const std::string
     EvDebug log;
     std::vector<IgroupInfo_t> groups;
     if (ontap.GetIgroupInfo(group, true, groups) != 1) {
-        const std::string error = LastError(ontap);
+        const std::string error = LastOntapError(ontap);
         log.DebugJob(-1, kMapTag, llJobId, "Unable to read the initiator group [%s]. Error:[%s]",
                      group.c_str(), error.c_str());
         return KDPROV_ERROR(kUnit, "Unable to read the initiator group [%s]. Error:[%s]",
@@ -190,7 +184,7 @@ CUxError KDSprovNetAppLUN::UnMap(ManageONTAP &ontap) {
         log.DebugLvl(kUnMapTag, 3, "UnMapping lun :[%s] from igroup[%s]", sLunPath.c_str(),
                      group.c_str());
         if (ontap.UnAssignLunFromInitiator(group, sLunPath) != 1) {
-            const std::string error = LastError(ontap);
+            const std::string error = LastOntapError(ontap);
             log.DebugJob(-1, kUnMapTag, llJobId, "Lun UnMap failed. Error:[%s]", error.c_str());
             return KDPROV_ERROR(kUnit, "Lun UnMap failed. Error:[%s]", error.c_str());
         }

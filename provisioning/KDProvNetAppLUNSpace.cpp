@@ -11,12 +11,6 @@ namespace {
 
 const char *const kUnit = "KDProvNetAppLUN";
 
-std::string LastError(ManageONTAP &ontap) {
-    std::string error;
-    ontap.GetLastError(error);
-    return error;
-}
-
 } // namespace
 
 CUxError KDSprovNetAppLUN::Create(ManageONTAP &ontap) {
@@ -56,7 +50,7 @@ CUxError KDSprovNetAppLUN::Create(ManageONTAP &ontap) {
     }
     if (ontap.LunCreate(sAggregateName, sVolumeName, sLunName, llLunSize, sOSType, true, true) == 1)
         return CUxError::Success();
-    return KDPROV_ERROR(kUnit, "Lun Creation failed. Error:[%s]", LastError(ontap).c_str());
+    return KDPROV_ERROR(kUnit, "Lun Creation failed. Error:[%s]", LastOntapError(ontap).c_str());
 }
 
 CUxError KDSprovNetAppLUN::Delete(ManageONTAP &ontap) {
@@ -80,7 +74,7 @@ CUxError KDSprovNetAppLUN::Delete(ManageONTAP &ontap) {
     }
     if (ontap.UncloneLunFromSnap(sVolumeName, "", sLunPath) == 1)
         return CUxError::Success();
-    const std::string error = LastError(ontap);
+    const std::string error = LastOntapError(ontap);
     EvDebug().DebugJob(-1, tag, llJobId, "Lun [%s] deletion failed. Error:[%s]", sLunPath.c_str(),
                        error.c_str());
     return KDPROV_ERROR(kUnit, "Lun [%s] deletion failed. Error:[%s]", sLunPath.c_str(),
@@ -105,7 +99,7 @@ CUxError KDSprovNetAppLUN::Resize(ManageONTAP &ontap) {
         log.DebugJob(3, tag, llJobId, "%s", "Successfully resized lun");
         return CUxError::Success();
     }
-    const std::string error = LastError(ontap);
+    const std::string error = LastOntapError(ontap);
     log.DebugJob(-1, tag, llJobId, "Lun resize failed. Error:[%s]", error.c_str());
     return KDPROV_ERROR(kUnit, "Lun resize failed. Error:[%s]", error.c_str());
 }
@@ -123,7 +117,7 @@ CUxError KDSprovNetAppLUN::DeleteVolume(ManageONTAP &ontap) {
     }
     std::vector<LunInfo_t> luns;
     if (ontap.GetLunsInfo(luns, "", sVolumeName) != 1) {
-        const std::string error = LastError(ontap);
+        const std::string error = LastOntapError(ontap);
         log.DebugJob(-1, tag, llJobId, "Unable to get LUNs under Volume [%s]. Error:[%s]", volume,
                      error.c_str());
         return KDPROV_ERROR(kUnit, "Unable to get LUNs under Volume [%s]. Error:[%s]", volume,
@@ -140,7 +134,7 @@ CUxError KDSprovNetAppLUN::DeleteVolume(ManageONTAP &ontap) {
                  "by Storage Provisioning. Trying to delete it.",
                  volume);
     if (ontap.TakeVolOffline(sVolumeName) != 1) {
-        const std::string error = LastError(ontap);
+        const std::string error = LastOntapError(ontap);
         log.DebugJob(-1, tag, llJobId, "Unable to take Volume [%s] offline. Error:[%s]", volume,
                      error.c_str());
         return KDPROV_ERROR(kUnit, "Unable to take Volume [%s] offline. Error:[%s]", volume,
@@ -148,7 +142,7 @@ CUxError KDSprovNetAppLUN::DeleteVolume(ManageONTAP &ontap) {
     }
     if (ontap.DestroyVolume(sVolumeName, "") == 1)
         return CUxError::Success();
-    const std::string error = LastError(ontap);
+    const std::string error = LastOntapError(ontap);
     log.DebugJob(-1, tag, llJobId, "Volume [%s] deletion failed. Error:[%s]", volume,
                  error.c_str());
     return KDPROV_ERROR(kUnit, "Volume [%s] deletion failed. Error:[%s]", volume, error.c_str());

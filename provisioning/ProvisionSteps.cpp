@@ -1,5 +1,6 @@
 #include "provisioning/ProvisionSteps.h"
 
+#include "host/EntryFrame.h"
 #include "kd/EvDebug.h"
 
 void ReportLunFailure(KDSO::LUNInfo *request, const char *tag, KDUint64 jobId, int code,
@@ -42,4 +43,27 @@ LunReadiness PrepareLun(std::unique_ptr<KDSProvNetAppConnection> &connection,
         return LunReadiness::DetailsFailed;
     }
     return LunReadiness::Ready;
+}
+
+int RunLunBatch(KDSO::LUNInfo **luns, std::int16_t count, const char *tag, const LunStep &step) {
+    if (count <= 0 || !luns)
+        return kResultNoneSucceeded;
+    int succeeded = 0;
+    try {
+        std::unique_ptr<KDSProvNetAppConnection> connection;
+        for (std::int16_t index = 0; index < count; ++index) {
+            if (!luns[index]) {
+                EvDebug().DebugLvl(tag, -1, "Request [%d] of the batch is missing.",
+                                   static_cast<int>(index));
+                break;
+            }
+            const LunOutcome outcome = step(connection, luns[index]);
+            if (outcome == LunOutcome::CallEnds)
+                break;
+            succeeded += outcome == LunOutcome::Succeeded ? 1 : 0;
+        }
+    } catch (...) {
+        // Out of memory: nothing leaves the plug-in; the LUNs done so far count.
+    }
+    return ComputeResultCode(succeeded, count);
 }

@@ -6,6 +6,8 @@
 #include "kd/KdTypes.h"
 #include "provisioning/KDProvNetAppConnection.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,3 +30,13 @@ void ReportLunFailure(KDSO::LUNInfo *request, const char *tag, KDUint64 jobId, i
 // gives it a new provisioning object filled from the request.
 LunReadiness PrepareLun(std::unique_ptr<KDSProvNetAppConnection> &connection,
                         KDSO::LUNInfo *request, KDUint64 jobId, const char *tag);
+
+enum class LunOutcome { Succeeded, Failed, CallEnds };
+
+typedef std::function<LunOutcome(std::unique_ptr<KDSProvNetAppConnection> &connection,
+                                 KDSO::LUNInfo *request)>
+    LunStep;
+
+// Runs step over the requests in order with one connection for the call, until a step ends
+// the call; the result code (1 for a count of 0 or less).
+int RunLunBatch(KDSO::LUNInfo **luns, std::int16_t count, const char *tag, const LunStep &step);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using hostsim::Answer;
@@ -15,6 +17,22 @@ using provtest::Batch;
 class ProvisionSpace : public ::testing::Test {
   protected:
     void SetUp() override { provtest::BuildWorld(); }
+
+    // Makes lun1 in the new volume provvol, then deletes it with the given volume flags.
+    hostsim::LunRequest &MakeAndDelete(KDUint64 flags, const std::function<void()> &between) {
+        Batch made;
+        made.Add(provtest::Request("svm1", "lun1", "provvol"));
+        EXPECT_EQ(0, kdso_createLUNs(made.Items(), made.Count(), nullptr));
+        between();
+        hostsim::LunRequestData data = provtest::Request("svm1", "lun1", "provvol");
+        data.volumeFlags = flags;
+        hostsim::LunRequest &request = deleted.Add(data);
+        deleteResult = kdso_deleteLUNs(deleted.Items(), deleted.Count(), nullptr);
+        return request;
+    }
+
+    Batch deleted;
+    int deleteResult = -1;
 };
 
 TEST_F(ProvisionSpace, CreateReportsBothPathsAndMakesTheVolume) {
@@ -100,23 +118,17 @@ class ProvisionVolumeCleanUp : public ProvisionSpace,
 
 TEST_P(ProvisionVolumeCleanUp, OnlyAnEmptyProvisionedVolumeIsDestroyed) {
     const CleanUpCase &c = GetParam();
-    Batch made;
-    made.Add(provtest::Request("svm1", "lun1", "provvol"));
-    ASSERT_EQ(0, kdso_createLUNs(made.Items(), made.Count(), nullptr));
-    if (c.otherLun)
-        provtest::AddLun("svm1", "provvol", "other");
-
-    Batch batch;
-    hostsim::LunRequestData data = provtest::Request("svm1", "lun1", "provvol");
-    data.volumeFlags = c.flags;
-    batch.Add(data);
-    EXPECT_EQ(0, kdso_deleteLUNs(batch.Items(), batch.Count(), nullptr)) << batch[0].ErrorText();
-    EXPECT_EQ(20, batch[0].Status());
-    EXPECT_TRUE(batch[0].Data().errors.empty());
+    hostsim::LunRequest &request = MakeAndDelete(c.flags, [&] {
+        if (c.otherLun)
+            provtest::AddLun("svm1", "provvol", "other");
+    });
+    EXPECT_EQ(0, deleteResult) << request.ErrorText();
+    EXPECT_EQ(20, request.Status());
+    EXPECT_TRUE(request.Data().errors.empty());
     EXPECT_FALSE(provtest::LunAt("svm1", "/vol/provvol/lun1"));
     EXPECT_EQ(c.destroyed, !provtest::VolumeOn("svm1", "provvol"));
     EXPECT_EQ(c.destroyed ? std::vector<KDUint64>{64} : std::vector<KDUint64>{},
-              batch[0].Data().volumeFlagsSet);
+              request.Data().volumeFlagsSet);
     EXPECT_EQ(c.flags == 32 ? 1 : 0, sim::CallCount("GetLunsInfo"));
     if (!c.destroyed && c.otherLun) {
         EXPECT_EQ(sim::VolumeState::Online, provtest::VolumeOn("svm1", "provvol")->state);
@@ -132,35 +144,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CleanUpCase> &info) { return info.param.name; });
 
 TEST_F(ProvisionSpace, AVolumeThatDoesNotGoOfflineIsNotDestroyed) {
-    Batch made;
-    made.Add(provtest::Request("svm1", "lun1", "provvol"));
-    ASSERT_EQ(0, kdso_createLUNs(made.Items(), made.Count(), nullptr));
-    sim::FailNext("TakeVolOffline", 13, "injected");
-    Batch batch;
-    hostsim::LunRequestData data = provtest::Request("svm1", "lun1", "provvol");
-    data.volumeFlags = 32;
-    batch.Add(data);
-    EXPECT_EQ(0, kdso_deleteLUNs(batch.Items(), batch.Count(), nullptr));
+    hostsim::LunRequest &request =
+        MakeAndDelete(32, [] { sim::FailNext("TakeVolOffline", 13, "injected"); });
+    EXPECT_EQ(0, deleteResult);
     EXPECT_EQ(0, sim::CallCount("DestroyVolume"));
     EXPECT_TRUE(provtest::VolumeOn("svm1", "provvol"));
-    EXPECT_TRUE(batch[0].Data().volumeFlagsSet.empty());
+    EXPECT_TRUE(request.Data().volumeFlagsSet.empty());
     EXPECT_EQ(1, kdtest::CountLoggedContaining(
                      "Failed to destroy the Volume. There may be other LUNs associated with this "
                      "Volume."));
 }
 
 TEST_F(ProvisionSpace, AFailedDestroyLeavesTheVolumeOfflineAndTheFlags) {
-    Batch made;
-    made.Add(provtest::Request("svm1", "lun1", "provvol"));
-    ASSERT_EQ(0, kdso_createLUNs(made.Items(), made.Count(), nullptr));
-    sim::FailNext("DestroyVolume", 13, "injected");
-    Batch batch;
-    hostsim::LunRequestData data = provtest::Request("svm1", "lun1", "provvol");
-    data.volumeFlags = 32;
-    batch.Add(data);
-    EXPECT_EQ(0, kdso_deleteLUNs(batch.Items(), batch.Count(), nullptr));
+    hostsim::LunRequest &request =
+        MakeAndDelete(32, [] { sim::FailNext("DestroyVolume", 13, "injected"); });
+    EXPECT_EQ(0, deleteResult);
     EXPECT_EQ(sim::VolumeState::Offline, provtest::VolumeOn("svm1", "provvol")->state);
-    EXPECT_TRUE(batch[0].Data().volumeFlagsSet.empty());
+    EXPECT_TRUE(request.Data().volumeFlagsSet.empty());
 }
 
 TEST_F(ProvisionSpace, ResizeGivesTheLunItsNewSize) {
