@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_F(ProvisionObjects, TheBaseActionsDoNothing) {
 
 struct DetailsCase {
     const char *name;
-    Op failing; // the read that fails (GetJobId: none)
+    std::optional<Op> failing; // the read that fails, if any
     const char *lun;
     const char *volume;
     const char *aggregate;
@@ -53,8 +54,8 @@ TEST_P(ProvisionObjectDetails, ReadsTheThreeNamesOrSaysWhichFailed) {
     const DetailsCase &c = GetParam();
     hostsim::LunRequest request(provtest::Request("svm1", c.lun, c.volume, "x"));
     request.Update([&](hostsim::LunRequestData &d) { d.aggregateName = c.aggregate; });
-    if (c.failing != Op::GetJobId)
-        request.Script().Push(c.failing, Answer::Fail(1));
+    if (c.failing)
+        request.Script().Push(*c.failing, Answer::Fail(1));
     KDSprovNetAppLUN object;
     const CUxError result = object.GetAndSetDetails(&request, 77);
     EXPECT_EQ(std::string(c.error), result.AsString());
@@ -66,16 +67,16 @@ const char *const kNameEmpty =
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProvisionObjectDetails,
-    ::testing::Values(DetailsCase{"AllThere", Op::GetJobId, "lun1", "vol1", "aggr1", ""},
+    ::testing::Values(DetailsCase{"AllThere", std::nullopt, "lun1", "vol1", "aggr1", ""},
                       DetailsCase{"LunUnreadable", Op::GetLunName, "lun1", "vol1", "aggr1",
                                   "Unable to get the lun name."},
                       DetailsCase{"VolumeUnreadable", Op::GetVolumeName, "lun1", "vol1", "aggr1",
                                   "Unable to get the volume name."},
                       DetailsCase{"AggregateUnreadable", Op::GetAggregateName, "lun1", "vol1",
                                   "aggr1", "Unable to get the aggregate name."},
-                      DetailsCase{"VolumeEmpty", Op::GetJobId, "lun1", "", "aggr1", kNameEmpty},
-                      DetailsCase{"AggregateEmpty", Op::GetJobId, "lun1", "vol1", "", kNameEmpty},
-                      DetailsCase{"LunEmpty", Op::GetJobId, "", "vol1", "aggr1", kNameEmpty}),
+                      DetailsCase{"VolumeEmpty", std::nullopt, "lun1", "", "aggr1", kNameEmpty},
+                      DetailsCase{"AggregateEmpty", std::nullopt, "lun1", "vol1", "", kNameEmpty},
+                      DetailsCase{"LunEmpty", std::nullopt, "", "vol1", "aggr1", kNameEmpty}),
     [](const ::testing::TestParamInfo<DetailsCase> &info) { return info.param.name; });
 
 TEST_F(ProvisionObjects, ASizeOfZeroIsAcceptedInTheDetails) {
