@@ -146,6 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "Error:Unable to delete DFM snap:[bk1]"}),
     [](const ::testing::TestParamInfo<GoneCase> &info) { return std::string(info.param.name); });
 
+TEST_F(DfmDelete, AFileServerThatCannotBeConnectedKeepsItsBackup) {
+    deletetest::SetUnreachable("cl2");
+    Job job;
+    job.AddOcumSecondary("bk1");
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(1, kdtest::CountLogged("Failed to get connection object for file server[svm2]"));
+    EXPECT_TRUE(MarkedOn("ocum1").empty());
+}
+
 TEST_F(DfmDelete, AMarkRefusedForAnotherReasonFails) {
     sim::FailNext("DFMMarkSnapshotForDeletion", MO_ERR_CONNECTION, "server busy");
     Job job;
@@ -162,7 +172,8 @@ TEST_F(DfmDelete, AnUnreachableServerLeavesOnlyItsItemsFailed) {
     job.Add("svm1", "volA", "bk1", "/vol/volA/lun1");
     EXPECT_EQ(2, job.Delete());
     EXPECT_EQ((std::vector<int>{kFailed, kDeleted}), job.States());
-    EXPECT_LE(1, kdtest::CountLogged("Failed to create ontap object for oncommand server:[ocum1]."));
+    EXPECT_LE(1,
+              kdtest::CountLogged("Failed to create ontap object for oncommand server:[ocum1]."));
 }
 
 // The batch of a whole retention cycle: 7-mode and cluster snapshots, a SnapVault base, a
