@@ -4,6 +4,7 @@
 #include "identify/LunCloneNames.h"
 #include "kd/EvDebug.h"
 
+#include <set>
 #include <string>
 
 namespace {
@@ -117,13 +118,28 @@ void RemoveHyperVClone(KDUint64 jobId, RegSnap &snap, std::int16_t &deletedCount
     }
 }
 
-void DeleteOne(KDUint64 jobId, NAConnectionObjectCache &cache, RegSnap &snap,
-               std::int16_t &deletedCount) {
+// Items of devices on one volume share the volume's snapshot: it is deleted once per call.
+typedef std::set<std::string> DeletedSnapshots;
+
+std::string SnapshotKey(const RegSnap &snap) {
+    return snap.filer.stFilerCreds.sArrayName + '|' + snap.node.sVolumeName + '|' +
+           snap.node.sSnapName;
+}
+
+void DeleteOne(KDUint64 jobId, NAConnectionObjectCache &cache, DeletedSnapshots &deletedHere,
+               RegSnap &snap, std::int16_t &deletedCount) {
     snap.ontap = cache.GetOntapConnectionObject(snap.filer.stFilerCreds.sArrayName,
                                                 snap.node.pSnapInfo, 0, MONTAP_CONNECT_HTTP);
-    if (snap.ontap && snap.ontap->OpenConnection() == 1)
+    const bool deletedBefore = deletedHere.count(SnapshotKey(snap)) != 0;
+    if (deletedBefore)
+        Log(jobId, 0,
+            "Snapshot:[" + snap.node.sSnapName + "] on volume:[" + snap.node.sVolumeName +
+                "] was deleted for an earlier item.");
+    else if (snap.ontap && snap.ontap->OpenConnection() == 1)
         snap.deleted = DeleteOnArray(jobId, *snap.ontap, snap.node);
-    if (snap.deleted) {
+    if (snap.deleted)
+        deletedHere.insert(SnapshotKey(snap));
+    if (snap.deleted || deletedBefore) {
         Log(jobId, -1,
             "+++++++++ Successfully deleted snap:[" + snap.node.sSnapName + "] +++++++++");
         snap.node.pSnapInfo->SetStatus(KDSO::SNAP_STATUS_DELETED);
@@ -145,10 +161,11 @@ std::int16_t DeleteRegSnaps(const std::vector<DeleteSnapFilerInfo> &list, KDUint
         return 0;
     }
     std::int16_t deletedCount = 0;
+    DeletedSnapshots deletedHere;
     for (const DeleteSnapFilerInfo &filer : list) {
         for (const DeleteSnapNode &node : filer.vSnaps) {
             RegSnap snap{filer, node};
-            DeleteOne(jobId, cache, snap, deletedCount);
+            DeleteOne(jobId, cache, deletedHere, snap, deletedCount);
         }
     }
     return deletedCount;

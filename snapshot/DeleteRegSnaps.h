@@ -4,7 +4,9 @@
 // job log; error 60520 on the item for an authorization failure). On 7-mode file servers a
 // SnapVault base snapshot is never deleted. A Hyper-V backup's item (state flag 0x100000)
 // has a LUN clone of the active LUN instead of a snapshot: the clone is removed, a missing
-// snapshot is no failure, and the item counts as deleted once its clone is gone.
+// snapshot is no failure, and the item counts as deleted once its clone is gone. Devices on
+// one volume share its snapshot: an item whose snapshot an earlier item of the call deleted
+// counts as deleted without asking the array again.
 #pragma once
 #include "array/ConnectionCache.h"
 #include "host/EngineRecords.h"

@@ -171,6 +171,27 @@ TEST_F(DeleteBatch, OneFileServerEntryServesSnapshotsOfTwoVolumesWithOneConnecti
     EXPECT_EQ(0, sim::TheWorld().counters.liveOntap);
 }
 
+TEST_F(DeleteBatch, DevicesSharingTheirVolumesSnapshotAllCountAsDeleted) {
+    // The snapshot phase takes one snapshot per volume for all of the volume's devices.
+    Job job;
+    job.Add("svm1", "volA", "bk1", "/vol/volA/lun1");
+    job.Add("svm1", "volA", "bk1", "/vol/volA/lun2");
+    job.Add("fas7", "vol9", "bk1", "/vol/vol9/lun1");
+    job.Add("fas7", "vol9", "bk1", "/vol/vol9/lun2");
+    EXPECT_EQ(0, job.Delete());
+    EXPECT_EQ(std::vector<int>(4, kDeleted), job.States());
+    EXPECT_EQ(2, Calls("DeleteOntapSnap"));
+    EXPECT_EQ(std::vector<std::string>{"bk2"}, deletetest::SnapshotsOf("svm1", "volA"));
+}
+
+TEST_F(DeleteBatch, ASnapshotLeftInPlaceFailsEveryItemSharingIt) {
+    Job job;
+    job.Add("fas7", "vol9", "base", "/vol/vol9/lun1");
+    job.Add("fas7", "vol9", "base", "/vol/vol9/lun2");
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>(2, kFailed), job.States());
+}
+
 TEST_F(DeleteBatch, ACountOfZeroReturnsOneWithoutArrayContact) {
     Job job;
     EXPECT_EQ(1, job.Delete());
