@@ -237,6 +237,14 @@ bool Visit(ReconcileCall &call, KDSO::SnapInfo *item, std::int16_t count, bool f
         ++call.reconciled;
         return true;
     }
+    if (item->IsStateFlagSet(SNAP_STATE_LUN_CLONE_INSTEAD_OF_SNAPSHOT)) {
+        // Snapshot creation cloned the LUN instead: the missing snapshot says nothing.
+        item->LogMessage(1, kReconcileTag, "%s",
+                         "The backup is a lun clone made for a HyperV snap backup job; there is "
+                         "no snapshot to look for.");
+        ++call.reconciled;
+        return true;
+    }
     return ReconcileOne(call, item);
 }
 

@@ -5,7 +5,8 @@
 // 24 is reported only on the array's own answer: an array that cannot be connected or whose
 // snapshot list cannot be read (the original place, or the new place of a backup the
 // OCUM/DFM server moved) leaves the item's state as it is, with 60522 or a warning. An array
-// that cannot be connected is not tried again during the call.
+// that cannot be connected is not tried again during the call. A Hyper-V backup's item (state
+// flag 0x100000) has a LUN clone instead of a snapshot and keeps its state.
 #pragma once
 #include "host/KDSOHost.h"
 

@@ -101,11 +101,18 @@ TEST_F(Reconcile, SkippedItemsCountAndACountOfZeroFails) {
     EXPECT_EQ(0, Calls("GetSnapList"));
 }
 
+TEST_F(Reconcile, AHyperVBackupHasNoSnapshotAndIsNotReportedGone) {
+    Job job;
+    job.Edit(job.Add("svm1", "volA", "hv1", "/vol/volA/lun1"),
+             [](hostsim::ItemData &d) { d.stateFlags = SNAP_STATE_LUN_CLONE_INSTEAD_OF_SNAPSHOT; });
+    EXPECT_EQ(0, job.Reconcile());
+    EXPECT_EQ(std::vector<int>{kSnapped}, job.States());
+}
+
 TEST_F(Reconcile, ASecondarySnapshotIsFoundUnderThePartAfterItsLastDot) {
     Job job;
-    job.Edit(job.AddOcumSecondary("daily.bk2"), [](hostsim::ItemData &d) {
-        d.metadata[SM_MDT_EXT_BACKUP_INSTANCE] = {"202"};
-    });
+    job.Edit(job.AddOcumSecondary("daily.bk2"),
+             [](hostsim::ItemData &d) { d.metadata[SM_MDT_EXT_BACKUP_INSTANCE] = {"202"}; });
     EXPECT_EQ(0, job.Reconcile());
     EXPECT_EQ(std::vector<int>{kSnapped}, job.States());
     EXPECT_EQ(1, CountItemLogs(job.Item(0),
