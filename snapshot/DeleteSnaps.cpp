@@ -3,10 +3,10 @@
 #include "host/DebugHook.h"
 #include "host/EntryFrame.h"
 #include "host/HostVocabulary.h"
-#include "identify/DfmSnapLocation.h"
 #include "identify/SnapLocation.h"
 #include "kd/EvDebug.h"
 #include "snapshot/DeleteDFMSnaps.h"
+#include "snapshot/DeleteItemLocation.h"
 #include "snapshot/DeleteLists.h"
 #include "snapshot/DeleteRegSnaps.h"
 
@@ -24,27 +24,35 @@ struct DeleteCall {
     std::int16_t deletedCount = 0;
 };
 
-// Where the item's snapshot is, as the OCUM/DFM reader gives it.
-struct SnapWhere {
-    std::vector<std::int32_t> backupInstanceIds;
-    std::string dataSetId, storageServiceId, storageServiceNodeId;
-    _NAArrayNameAndCreds serverCreds, secondaryCreds, primaryCreds;
-    std::string secondaryVolume, secondarySnapName, secondaryPath;
-    std::string primaryVolume, primarySnapName, primaryPath;
-    bool isSecondary = false;
-};
-
 void MarkDeleted(DeleteCall &call, KDSO::SnapInfo *item) {
     item->SetStatus(KDSO::SNAP_STATUS_DELETED);
     ++call.deletedCount;
 }
 
-void ReportFailure(KDSO::SnapInfo *item, const char *text) {
-    item->ReportMessage(2, text);
-    item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text);
+// The place the server's snapshot is deleted at: on the secondary copy when the metadata
+// names one there, else on the primary; empty when neither is complete.
+SnapshotPlace ChooseDfmTarget(KDSO::SnapInfo *item, const DfmItemLocation &where) {
+    const bool onSecondary = !where.secondary.volume.empty() && !where.secondary.snapName.empty();
+    const bool onPrimary = !where.primary.volume.empty() && !where.primary.snapName.empty();
+    if (!onSecondary && !onPrimary)
+        return SnapshotPlace();
+    const SnapshotPlace &place = onSecondary ? where.secondary : where.primary;
+    if (onSecondary)
+        item->LogMessage(1, kDeleteTag,
+                         "DFM SnapShot on secondary copy. Secondary volume name [%s] Secondary "
+                         "snap name [%s] Secondary filer name [%s]",
+                         place.volume.c_str(), place.snapName.c_str(),
+                         place.creds.sArrayName.c_str());
+    else
+        item->LogMessage(1, kDeleteTag,
+                         "DFM SnapShot on primary copy. Primary volume name [%s] Primary snap "
+                         "name [%s] Primary file name [%s]",
+                         place.volume.c_str(), place.snapName.c_str(),
+                         place.creds.sArrayName.c_str());
+    return place;
 }
 
-void RouteDfmSnap(DeleteCall &call, KDSO::SnapInfo *item, const SnapWhere &where) {
+void RouteDfmSnap(DeleteCall &call, KDSO::SnapInfo *item, const DfmItemLocation &where) {
     item->LogMessage(1, kDeleteTag,
                      "SnapShot contains DFM info. DataSetId[%s] DFM Server Name [%s].",
                      where.dataSetId.c_str(), where.serverCreds.sArrayName.c_str());
@@ -55,47 +63,23 @@ void RouteDfmSnap(DeleteCall &call, KDSO::SnapInfo *item, const SnapWhere &where
     }
     for (std::int32_t id : where.backupInstanceIds)
         item->LogMessage(1, kDeleteTag, "Backup instance id [%d]", id);
-    _NAArrayNameAndCreds creds;
-    std::string volume, snapName, path;
-    if (!where.secondaryVolume.empty() && !where.secondarySnapName.empty()) {
-        item->LogMessage(1, kDeleteTag,
-                         "DFM SnapShot on secondary copy. Secondary volume name [%s] Secondary "
-                         "snap name [%s] Secondary filer name [%s]",
-                         where.secondaryVolume.c_str(), where.secondarySnapName.c_str(),
-                         where.secondaryCreds.sArrayName.c_str());
-        creds = where.secondaryCreds;
-        volume = where.secondaryVolume;
-        snapName = where.secondarySnapName;
-        path = where.secondaryPath;
-    } else if (!where.primaryVolume.empty() && !where.primarySnapName.empty()) {
-        item->LogMessage(1, kDeleteTag,
-                         "DFM SnapShot on primary copy. Primary volume name [%s] Primary snap "
-                         "name [%s] Primary file name [%s]",
-                         where.primaryVolume.c_str(), where.primarySnapName.c_str(),
-                         where.primaryCreds.sArrayName.c_str());
-        creds = where.primaryCreds;
-        volume = where.primaryVolume;
-        snapName = where.primarySnapName;
-        path = where.primaryPath;
-    }
-    AddSnapToDFMSnapDeleteList(call.dfmList, where.serverCreds, creds, volume, path, snapName,
-                               where.backupInstanceIds, where.dataSetId, where.storageServiceId,
-                               where.storageServiceNodeId, item, call.util, where.primaryCreds,
-                               where.primaryVolume, where.primaryPath, where.primarySnapName);
+    const SnapshotPlace target = ChooseDfmTarget(item, where);
+    AddSnapToDFMSnapDeleteList(call.dfmList, where.serverCreds, target.creds, target.volume,
+                               target.path, target.snapName, where.backupInstanceIds,
+                               where.dataSetId, where.storageServiceId, where.storageServiceNodeId,
+                               item, call.util, where.primary.creds, where.primary.volume,
+                               where.primary.path, where.primary.snapName);
 }
 
 void RouteRegularSnap(DeleteCall &call, KDSO::SnapInfo *item) {
-    _NAArrayNameAndCreds creds;
-    std::string volume, snapName, path;
-    if (!GetVolumeAndFilerInfoFromSnap(call.jobId, call.util, item, creds, volume, snapName, path,
-                                       &call.arrayCache, false)) {
-        const std::string text = std::string(kDeleteTag) +
-                                 ": Error:Unable to get the filer and volume information from "
-                                 "the snap information";
-        item->ReportMessage(2, text.c_str());
+    SnapshotPlace target;
+    if (!GetVolumeAndFilerInfoFromSnap(call.jobId, call.util, item, target.creds, target.volume,
+                                       target.snapName, target.path, &call.arrayCache, false)) {
+        ReportNoFilerAndVolume(item, kDeleteTag);
         return;
     }
-    AddSnapToRegSnapDeleteList(call.regularList, creds, volume, path, snapName, item);
+    AddSnapToRegSnapDeleteList(call.regularList, target.creds, target.volume, target.path,
+                               target.snapName, item);
 }
 
 void Route(DeleteCall &call, KDSO::SnapInfo *item, std::int16_t count, bool first) {
@@ -118,19 +102,14 @@ void Route(DeleteCall &call, KDSO::SnapInfo *item, std::int16_t count, bool firs
         return;
     }
     item->SetStatus(KDSO::SNAP_STATUS_DELETE_FAILED);
-    SnapWhere where;
-    if (!GetDFMInfoFromSnap2(call.jobId, item, call.util, where.backupInstanceIds, where.dataSetId,
-                             where.storageServiceId, where.storageServiceNodeId, where.serverCreds,
-                             where.secondaryCreds, where.primaryCreds, where.secondaryVolume,
-                             where.secondarySnapName, where.secondaryPath, where.primaryVolume,
-                             where.primarySnapName, where.primaryPath, where.isSecondary,
-                             &call.arrayCache)) {
+    DfmItemLocation where;
+    if (!ReadDfmItemLocation(call.jobId, item, call.util, &call.arrayCache, where)) {
         if (state == KDSO::SNAP_STATUS_SNAP_FAILED || state == KDSO::SNAP_STATUS_UNKNOWN) {
             item->ReportMessage(1, "Snapshot creation was not successful. Marking delete request "
                                    "as success.");
             MarkDeleted(call, item);
         } else {
-            ReportFailure(item, "Unable to get snapshot information stored in db.");
+            ReportUnreadableLocation(item);
         }
         return;
     }

@@ -7,6 +7,7 @@
 #include "identify/DfmSnapLocation.h"
 #include "identify/SnapLocation.h"
 #include "kd/EvDebug.h"
+#include "snapshot/DeleteItemLocation.h"
 
 #include <algorithm>
 #include <string>
@@ -23,23 +24,7 @@ struct ReconcileCall {
     int reconciled = 0;
 };
 
-// Where the item's snapshot should be.
-struct Target {
-    _NAArrayNameAndCreds creds;
-    std::string volume;
-    std::string snapName;
-    std::string path;
-};
-
-// The item's OCUM/DFM location.
-struct DfmWhere {
-    std::int32_t backupInstanceId = -1;
-    std::string dataSetId, storageServiceId, storageServiceNodeId;
-    _NAArrayNameAndCreds serverCreds, secondaryCreds, primaryCreds;
-    std::string secondaryVolume, secondarySnapName, secondaryPath;
-    std::string primaryVolume, primarySnapName, primaryPath;
-    bool isSecondary = false;
-};
+typedef SnapshotPlace Target;
 
 // What looking at one place gave.
 enum class Look { Found, NotThere, Unreachable, Unlisted };
@@ -138,14 +123,14 @@ bool FoundBySuffix(KDSO::SnapInfo *item, const Target &target,
 }
 
 // A secondary snapshot not at its recorded place: where the server moved it, if it did.
-Look LookWhereMoved(ReconcileCall &call, KDSO::SnapInfo *item, const DfmWhere &where,
+Look LookWhereMoved(ReconcileCall &call, KDSO::SnapInfo *item, const DfmItemLocation &where,
                     Target &target, ManageONTAP *&ontap, std::vector<SnapInfo_t> &snapshots) {
     Target moved = target;
-    if (!CheckIfDFMSnapHasMoved(call.jobId, item, call.util, where.serverCreds,
-                                where.backupInstanceId, where.dataSetId, where.storageServiceId,
-                                where.storageServiceNodeId, where.primaryCreds, where.primaryVolume,
-                                where.primarySnapName, where.primaryPath, moved.creds, moved.volume,
-                                moved.snapName, moved.path))
+    if (!CheckIfDFMSnapHasMoved(
+            call.jobId, item, call.util, where.serverCreds, where.FirstBackupInstanceId(),
+            where.dataSetId, where.storageServiceId, where.storageServiceNodeId,
+            where.primary.creds, where.primary.volume, where.primary.snapName, where.primary.path,
+            moved.creds, moved.volume, moved.snapName, moved.path))
         return Look::NotThere;
     item->LogMessage(1, kReconcileTag, "%s", "Detected that the DFM snapshot has moved.");
     target = moved;
@@ -156,8 +141,8 @@ Look LookWhereMoved(ReconcileCall &call, KDSO::SnapInfo *item, const DfmWhere &w
     return look;
 }
 
-Look Reconcile(ReconcileCall &call, KDSO::SnapInfo *item, const DfmWhere &where, Target &target,
-               bool isDfm) {
+Look Reconcile(ReconcileCall &call, KDSO::SnapInfo *item, const DfmItemLocation &where,
+               Target &target, bool isDfm) {
     ManageONTAP *ontap = nullptr;
     std::vector<SnapInfo_t> snapshots;
     Look look = LookAt(call, item, item, target, ontap, snapshots);
@@ -172,16 +157,9 @@ Look Reconcile(ReconcileCall &call, KDSO::SnapInfo *item, const DfmWhere &where,
 
 // False when the loop must end.
 bool ReconcileOne(ReconcileCall &call, KDSO::SnapInfo *item) {
-    DfmWhere where;
-    if (!GetDFMInfoFromSnap(call.jobId, item, call.util, where.backupInstanceId, where.dataSetId,
-                            where.storageServiceId, where.storageServiceNodeId, where.serverCreds,
-                            where.secondaryCreds, where.primaryCreds, where.secondaryVolume,
-                            where.secondarySnapName, where.secondaryPath, where.primaryVolume,
-                            where.primarySnapName, where.primaryPath, where.isSecondary,
-                            &call.arrayCache)) {
-        const char *text = "Unable to get snapshot information stored in db.";
-        item->ReportMessage(2, text);
-        item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text);
+    DfmItemLocation where;
+    if (!ReadDfmItemLocation(call.jobId, item, call.util, &call.arrayCache, where)) {
+        ReportUnreadableLocation(item);
         return false;
     }
     Target target;
@@ -189,16 +167,12 @@ bool ReconcileOne(ReconcileCall &call, KDSO::SnapInfo *item) {
         item->LogMessage(2, kReconcileTag,
                          "DFM Meta data in SnapShot - this is a snapshot on secondary copy. "
                          "Secondary filer name [%s].",
-                         where.secondaryCreds.sArrayName.c_str());
-        target = Target{where.secondaryCreds, where.secondaryVolume, where.secondarySnapName,
-                        where.secondaryPath};
+                         where.secondary.creds.sArrayName.c_str());
+        target = where.secondary;
     } else if (!GetVolumeAndFilerInfoFromSnap(call.jobId, call.util, item, target.creds,
                                               target.volume, target.snapName, target.path,
                                               &call.arrayCache, false)) {
-        const std::string text = std::string(kReconcileTag) +
-                                 ": Error:Unable to get the filer and volume information from "
-                                 "the snap information";
-        item->ReportMessage(2, text.c_str());
+        ReportNoFilerAndVolume(item, kReconcileTag);
         return false;
     }
     const Look look = Reconcile(call, item, where, target, where.isSecondary);

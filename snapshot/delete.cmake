@@ -2,6 +2,7 @@
 # and reconciliation (kdso_reconcileSnaps).
 target_sources(kdsnap_core PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/DeleteDFMSnaps.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/DeleteItemLocation.cpp
                ${CMAKE_CURRENT_LIST_DIR}/DeleteLists.cpp
                ${CMAKE_CURRENT_LIST_DIR}/DeleteRegSnaps.cpp
                ${CMAKE_CURRENT_LIST_DIR}/DeleteSnaps.cpp

@@ -20,10 +20,7 @@ using deletetest::SnapshotsOf;
 const int kDeleted = KDSO::SNAP_STATUS_DELETED;
 const int kFailed = KDSO::SNAP_STATUS_DELETE_FAILED;
 
-class ArrayDelete : public ::testing::Test {
-  protected:
-    void SetUp() override { deletetest::BuildDeleteWorld(); }
-};
+class ArrayDelete : public deletetest::WorldTest {};
 
 TEST_F(ArrayDelete, ABusySnapshotFailsAloneWithoutAnErrorCode) {
     {

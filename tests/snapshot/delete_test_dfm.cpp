@@ -22,10 +22,7 @@ using deletetest::SnapshotsOf;
 const int kDeleted = KDSO::SNAP_STATUS_DELETED;
 const int kFailed = KDSO::SNAP_STATUS_DELETE_FAILED;
 
-class DfmDelete : public ::testing::Test {
-  protected:
-    void SetUp() override { deletetest::BuildDeleteWorld(); }
-};
+class DfmDelete : public deletetest::WorldTest {};
 
 TEST_F(DfmDelete, DeletesEveryBackupInstanceThenTheSnapshotAndCountsOnce) {
     Job job;

@@ -33,19 +33,16 @@ Route SeenRoute() {
 }
 
 bool ItemSaid(hostsim::SnapItem &item, const std::string &text) {
-    for (const hostsim::LogLine &line : item.Logs())
-        if (line.text == text)
-            return true;
+    if (deletetest::CountItemLogs(item, text) > 0)
+        return true;
     for (const hostsim::ReportLine &line : item.Reports())
         if (line.text == text)
             return true;
     return kdtest::CountLogged(text) > 0;
 }
 
-class DeleteRouting : public ::testing::TestWithParam<RouteCase> {
-  protected:
-    void SetUp() override { deletetest::BuildDeleteWorld(); }
-};
+class DeleteRouting : public deletetest::WorldTest,
+                      public ::testing::WithParamInterface<RouteCase> {};
 
 TEST_P(DeleteRouting, SendsTheItemItsWayAndReportsIt) {
     const RouteCase &c = GetParam();
@@ -56,8 +53,9 @@ TEST_P(DeleteRouting, SendsTheItemItsWayAndReportsIt) {
     EXPECT_EQ(std::vector<int>{c.state}, job.States());
     EXPECT_EQ(std::vector<int>{c.errorCode}, job.ErrorCodes());
     EXPECT_EQ(c.state == KDSO::SNAP_STATUS_DELETED ? 0 : 1, result);
-    if (*c.logged)
+    if (*c.logged) {
         EXPECT_TRUE(ItemSaid(job.Item(0), c.logged)) << c.logged;
+    }
 }
 
 const int kDeleted = KDSO::SNAP_STATUS_DELETED;
@@ -151,10 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "[bk1] Primary file name [svm1]"}),
     [](const ::testing::TestParamInfo<RouteCase> &info) { return std::string(info.param.name); });
 
-class DeleteBatch : public ::testing::Test {
-  protected:
-    void SetUp() override { deletetest::BuildDeleteWorld(); }
-};
+class DeleteBatch : public deletetest::WorldTest {};
 
 TEST_F(DeleteBatch, OneFileServerEntryServesSnapshotsOfTwoVolumesWithOneConnection) {
     Job job;

@@ -128,14 +128,24 @@ void MoveOcumBackup(const std::string &system, const std::string &volume) {
     RemoveSnapshot("svm2", "volS", "bk1");
     sim::Lock lock(sim::WorldMutex());
     sim::Volume &target = VolumeOf(system, volume);
-    if (!sim::FindSnapshot(target, "bk1"))
-        target.snapshots.push_back(sim::Snapshot{"bk1"});
+    if (!sim::FindSnapshot(target, "bk1")) {
+        sim::Snapshot moved;
+        moved.name = "bk1";
+        target.snapshots.push_back(moved);
+    }
     ServerOf("ocum1").backups.front().location =
         sim::BackupLocation{true, system, volume, "bk1", "/vol/" + volume + "/lun1"};
 }
 
 int Calls(const std::string &method, const std::string &system) {
     return sim::CallCount(method, system);
+}
+
+int CountItemLogs(hostsim::SnapItem &item, const std::string &text) {
+    int count = 0;
+    for (const hostsim::LogLine &line : item.Logs())
+        count += line.text == text ? 1 : 0;
+    return count;
 }
 
 Job::Job(KDUint64 jobId) : m_util(jobId) {}

@@ -18,6 +18,8 @@
 #include "hostsim/OSUtil.h"
 #include "hostsim/SnapItem.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +47,14 @@ void SetWrongPassword(const std::string &system);
 // (path "/vol/<volume>/lun1"), which gets that snapshot when it has none.
 void MoveOcumBackup(const std::string &system = "svm2", const std::string &volume = "volM");
 int Calls(const std::string &method, const std::string &system = std::string());
+// The item's log lines whose text equals text.
+int CountItemLogs(hostsim::SnapItem &item, const std::string &text);
+
+// The fixture of every deletion and reconciliation test: the delete world.
+class WorldTest : public ::testing::Test {
+  protected:
+    void SetUp() override { BuildDeleteWorld(); }
+};
 
 // A batch of items over the delete world, with the host's utility object.
 class Job {

@@ -17,17 +17,9 @@ using deletetest::Job;
 const int kSnapped = KDSO::SNAP_STATUS_SNAPPED;
 const int kGone = KDSO::SNAP_STATUS_NOT_ON_ARRAY;
 
-int CountItemLogs(hostsim::SnapItem &item, const std::string &text) {
-    int count = 0;
-    for (const hostsim::LogLine &line : item.Logs())
-        count += line.text == text ? 1 : 0;
-    return count;
-}
+using deletetest::CountItemLogs;
 
-class Reconcile : public ::testing::Test {
-  protected:
-    void SetUp() override { deletetest::BuildDeleteWorld(); }
-};
+class Reconcile : public deletetest::WorldTest {};
 
 TEST_F(Reconcile, MarksOnlyTheSnapshotsRemovedBehindItsBack) {
     Job job;
