@@ -65,7 +65,7 @@ void ReportFailure(KDUint64 jobId, RegSnap &snap) {
         snap.noSnapshot = true;
         Log(jobId, 0,
             "No snapshot [" + snap.node.sSnapName + "] on volume [" + snap.node.sVolumeName +
-                "] for the HyperV backup; its lun clone " + "is removed.");
+                "] for the HyperV backup; its lun clone is removed.");
         return;
     }
     const _NAArrayNameAndCreds &creds = snap.filer.stFilerCreds;
