@@ -5,6 +5,7 @@
 // outside the timing). Compare the calls and the CPU time per snapshot across sizes: the calls
 // grow linearly with the snapshots; reconciliation lists the volume once per snapshot, so its
 // time per snapshot also grows with the snapshots each volume holds.
+#include "BenchCounters.h"
 #include "host/HostVocabulary.h"
 #include "hostsim/OSUtil.h"
 #include "hostsim/SnapItem.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,19 +33,7 @@ struct JobSize {
     int snapshots;
 };
 
-struct Cost {
-    int result = 0;
-    double cpuMs = 0;
-    int connects = 0;
-    int calls = 0;
-    std::map<std::string, int> byMethod;
-};
-
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
+typedef bench::CallCost Cost;
 
 std::string VserverName(int index) {
     return "svm" + std::to_string(index + 1);
@@ -96,29 +84,14 @@ void MakeItems(const JobSize &size, Items &items) {
     }
 }
 
-void ResetCounters() {
-    sim::Lock lock(sim::WorldMutex());
-    sim::TheWorld().counters = sim::Counters();
-    kdlog::ClearCapture();
-}
-
 template <typename Call> Cost Measure(const JobSize &size, Call &&call) {
     BuildWorld(size);
     Items items;
     MakeItems(size, items);
     hostsim::OSUtil util(7000);
-    ResetCounters();
-    Cost cost;
-    const double start = ThreadCpuMs();
-    cost.result = call(items.pointers.data(), static_cast<std::int16_t>(size.snapshots), &util);
-    cost.cpuMs = ThreadCpuMs() - start;
-    sim::Lock lock(sim::WorldMutex());
-    const sim::Counters &counters = sim::TheWorld().counters;
-    cost.connects = counters.connects;
-    cost.byMethod = counters.calls;
-    for (const auto &entry : counters.calls)
-        cost.calls += entry.second;
-    return cost;
+    return bench::MeasureCall([&] {
+        return call(items.pointers.data(), static_cast<std::int16_t>(size.snapshots), &util);
+    });
 }
 
 template <typename Call> void Report(const char *what, const JobSize &size, Call &&call) {
