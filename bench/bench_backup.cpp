@@ -4,6 +4,7 @@
 // connects and the CPU time of the two calls (the plug-in with the stand-ins under it; the
 // world is built outside the timing). The cost is meant to grow linearly with the devices:
 // compare the CPU time per device across sizes.
+#include "BenchCounters.h"
 #include "hostsim/OSUtil.h"
 #include "hostsim/SnapItem.h"
 #include "kd/EvDebug.h"
@@ -14,7 +15,6 @@
 #include "snapshot/SnapDevices.h"
 
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,19 +30,7 @@ struct JobSize {
     int devices;
 };
 
-struct PhaseCost {
-    int result = 0;
-    double cpuMs = 0;
-    int connects = 0;
-    int calls = 0;
-    std::map<std::string, int> byMethod;
-};
-
-double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
+typedef bench::CallCost PhaseCost;
 
 std::string VserverName(int index) {
     return "svm" + std::to_string(index + 1);
@@ -92,28 +80,8 @@ std::vector<std::string> DeviceNodes(const JobSize &size) {
     return nodes;
 }
 
-void ResetCounters() {
-    sim::Lock lock(sim::WorldMutex());
-    sim::Counters &counters = sim::TheWorld().counters;
-    const int live = counters.liveOntap;
-    counters = sim::Counters();
-    counters.liveOntap = live;
-    kdlog::ClearCapture();
-}
-
 template <typename Call> PhaseCost Measure(Call &&call) {
-    ResetCounters();
-    PhaseCost cost;
-    const double start = ThreadCpuMs();
-    cost.result = call();
-    cost.cpuMs = ThreadCpuMs() - start;
-    sim::Lock lock(sim::WorldMutex());
-    const sim::Counters &counters = sim::TheWorld().counters;
-    cost.connects = counters.connects;
-    cost.byMethod = counters.calls;
-    for (const auto &entry : counters.calls)
-        cost.calls += entry.second;
-    return cost;
+    return bench::MeasureCall(call);
 }
 
 void PrintPhase(const char *phase, const JobSize &size, const PhaseCost &cost) {

@@ -29,6 +29,7 @@ const std::vector<PhaseEntry> &LifeCycle() {
         {"identify", "kdso_processVPDInfo"}, {"prepare", "kdso_prepareDevices"},
         {"backup", "kdso_snapDevices"},      {"mount", "kdso_mapSnaps"},
         {"unmount", "kdso_unmapSnaps"},      {"revert", "kdso_revertSnaps"},
+        {"reconcile", "kdso_reconcileSnaps"},
         {"delete", "kdso_deleteSnaps"},      {"replicate", "kdso_createRemoteSnaps"},
         {"report", "kdso_getArrayInfo"},     {"provision", "kdso_createLUNs"},
     };

@@ -64,7 +64,11 @@ NamedVolume ByJunction(const std::vector<sim::Vserver *> &scope, const std::stri
 } // namespace
 
 NamedVolume FindNamedVolume(const OntapCall &call, const std::string &text) {
-    const std::vector<sim::Vserver *> scope = call.Scope();
+    return FindNamedVolumeIn(call.Scope(), call.Array().mode == sim::Mode::Cluster, text);
+}
+
+NamedVolume FindNamedVolumeIn(const std::vector<sim::Vserver *> &scope, bool clusterMode,
+                              const std::string &text) {
     if (text.empty())
         return NamedVolume();
     if (text[0] != '/')
@@ -75,7 +79,7 @@ NamedVolume FindNamedVolume(const OntapCall &call, const std::string &text) {
         if (named.volume)
             return named;
     }
-    if (call.Array().mode != sim::Mode::Cluster)
+    if (!clusterMode)
         return NamedVolume();
     const NamedVolume named = ByVserverPath(scope, parts);
     return named.volume ? named : ByJunction(scope, text);

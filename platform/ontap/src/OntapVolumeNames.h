@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ontap_detail {
 
@@ -24,6 +25,9 @@ struct NamedVolume {
 
 // The volume that text names; volume is null when none does.
 NamedVolume FindNamedVolume(const OntapCall &call, const std::string &text);
+// The same among the vservers of scope, of a cluster-mode array when clusterMode.
+NamedVolume FindNamedVolumeIn(const std::vector<sim::Vserver *> &scope, bool clusterMode,
+                              const std::string &text);
 
 // Fails the call with 42 when text names no volume; otherwise the volume.
 sim::Volume *RequireNamedVolume(OntapCall &call, const std::string &text);

@@ -228,8 +228,7 @@ class ManageONTAP {
     int AreSnapsBusyForLUNs(const std::string &volume, bool &busy);
     int LunRename(const std::string &from, const std::string &to);
     int CloneLunFromSnap(const std::string &volume, const std::string &snapName,
-                         const std::string &lunPath, const std::string &clonePath,
-                         bool &existed);
+                         const std::string &lunPath, const std::string &clonePath, bool &existed);
 
     // ---- version, NFS exports, CIFS shares, volume list and volume options (OntapVersion.cpp,
     //      OntapExports.cpp, OntapShares.cpp, OntapVolumeListNative.cpp, OntapVolumeOptions.cpp)
@@ -287,6 +286,29 @@ class ManageONTAP {
     //      for mounts, clone splits (mount and unmount)
 
     // ==== snapshot deletion (delete and reconcile)
+    // (OntapSnapshotDelete.cpp) Volume arguments name a volume as for the snapshot operations
+    // above (42 when they name none).
+    // - DeleteOntapSnap(volume, snapName, busy): deletes the volume's snapshot of that name.
+    //   Refused, nothing changed: 52 volume not online, 16 no snapshot of that name, 11 the
+    //   snapshot is busy: a LUN clone, a volume clone or a relationship keeps it (owners), or
+    //   it is the base snapshot of a SnapMirror or SnapVault relationship at either end of
+    //   which the volume is. busy is true exactly on 11.
+    // - IsSnapshotSnapVaultBaseSnap(volume, snapName, isBase): whether the snapshot is the base
+    //   snapshot of a SnapVault relationship (type 1) at either end of which the volume is, or
+    //   a SnapVault owner keeps it. 1 when answered (the last error is then 0, also when it is
+    //   a base); 16 no such snapshot.
+    // - UncloneLunFromSnap(volume, snapName, clonePath): destroys the LUN clone at clonePath in
+    //   the volume; the snapshot it was cloned from (snapName, when the volume has it) no longer
+    //   has the clone among its owners. 16 no LUN at clonePath, 13 the LUN is not a clone or is
+    //   still mapped to an initiator group (the array destroys no mapped LUN).
+    // - GetSnapList(snapshots): every snapshot of the volume that SetVolume selected, oldest
+    //   first, with its name and creation time; 13 when no volume is selected.
+    int DeleteOntapSnap(const std::string &volume, const std::string &snapName, bool &busy);
+    int IsSnapshotSnapVaultBaseSnap(const std::string &volume, const std::string &snapName,
+                                    bool &isBase);
+    int UncloneLunFromSnap(const std::string &volume, const std::string &snapName,
+                           const std::string &clonePath);
+    int GetSnapList(std::vector<SnapInfo_t> &snapshots);
 
     // ==== volume and LUN reverts, single-file restores, relationship baselines (revert)
 

@@ -11,6 +11,7 @@
 // rules like those of ManageONTAP, with the server as their system. The caller deletes the
 // object through its virtual destructor; the world counts the objects alive.
 #pragma once
+#include "host/ArrayNameAndCreds.h"
 #include "host/DfmRecords.h"
 #include "ontap/ManageONTAP.h"
 #include <cstdint>
@@ -67,6 +68,25 @@ class ManageONTAPDFMBase {
     int DFMGetJobStatus(const std::string &jobId, int &status, std::string &text);
 
     // ==== backup deletion and moved snapshots (delete and reconcile)
+    // (DfmBackupDelete.cpp) The file server is named as array management names it: a 7-mode
+    // filer or a vserver (its own name), else an array, whose vservers are then all searched.
+    // Paths name a volume as the snapshot operations of ManageONTAP read them.
+    // - DFMDeleteBackupInstance(id): the server forgets the backup instance; its snapshots stay
+    //   on the file servers. 54 when the server has no backup of that id.
+    // - DFMMarkSnapshotForDeletion(fileServer, path, snapName): marks the snapshot of the volume
+    //   that path names on fileServer.sArrayName for deletion (recorded in the server's
+    //   markedSnapshots as "<file server>:<volume>:<snapshot>"); the server's own retention
+    //   deletes it later, which the world does not model: it stays on the file server. The
+    //   login in fileServer is not used (the server reaches arrays with its own). 54 when the
+    //   file server, the volume or the snapshot is not found; marking twice succeeds.
+    // - DFMVolumeList(volumes, fileServer, path): the volume that path names on fileServer, as
+    //   one record (name, state 1 online or 2 offline, as ManageONTAP lists volumes); 42 when
+    //   the server sees no such file server or volume.
+    int DFMDeleteBackupInstance(int backupInstanceId);
+    int DFMMarkSnapshotForDeletion(const _NAArrayNameAndCreds &fileServer, const std::string &path,
+                                   const std::string &snapName);
+    int DFMVolumeList(std::vector<VolumeInfo_t> &volumes, const std::string &fileServer,
+                      const std::string &path);
 
     // ==== datasets, storage services and pruning (reporting)
 

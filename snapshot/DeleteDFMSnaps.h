@@ -1,0 +1,23 @@
+// Deletion of the OCUM/DFM delete list: snapshots that a management server keeps as backups.
+//
+// A DFM server for 7-mode arrays (kind 1) deletes the node's backup instances; the snapshot is
+// then deleted on its 7-mode file server unless it is a SnapVault base snapshot. Any other
+// server kind is asked to mark the snapshot for deletion; a snapshot it does not find (54) is
+// followed to where the server moved it, and one gone for good counts as deleted while its
+// volume is online or unknown to the server (42).
+//
+// Counting: each item adds at most one, at the first of: marked for deletion, a base snapshot
+// whose backup instances were all deleted (kind 1; its state stays 21), deleted (or, for a
+// secondary copy, forgiven) on the file server.
+#pragma once
+#include "array/ConnectionCache.h"
+#include "host/EngineRecords.h"
+
+#include <cstdint>
+#include <vector>
+
+constexpr const char *kDeleteDfmTag = "DeleteDFMSnaps";
+
+// Returns the number of items counted as deleted.
+std::int16_t DeleteDFMSnaps(const std::vector<DeleteSnapDFMServerInfo> &list, KDUint64 jobId,
+                            NAConnectionObjectCache &cache);

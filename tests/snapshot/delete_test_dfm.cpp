@@ -1,0 +1,212 @@
+// Deletion through the OCUM/DFM servers: backup instances on a DFM server (with its counting
+// rule for SnapVault base snapshots), marks on an OCUM server, snapshots the server moved or
+// no longer finds, and a batch mixing every kind of item.
+#include "delete_test_world.h"
+#include "host/HostVocabulary.h"
+#include "identify/LunCloneNames.h"
+#include "ontap/OntapErrors.h"
+#include "sim/Faults.h"
+#include "sim/Find.h"
+#include "sim/World.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using deletetest::BackupsOf;
+using deletetest::Calls;
+using deletetest::Job;
+using deletetest::MarkedOn;
+using deletetest::SnapshotsOf;
+
+const int kDeleted = KDSO::SNAP_STATUS_DELETED;
+const int kFailed = KDSO::SNAP_STATUS_DELETE_FAILED;
+
+class DfmDelete : public deletetest::WorldTest {};
+
+TEST_F(DfmDelete, DeletesEveryBackupInstanceThenTheSnapshotAndCountsOnce) {
+    Job job;
+    job.AddDfm("bk1", {101, 102, 103});
+    EXPECT_EQ(0, job.Delete());
+    EXPECT_EQ(std::vector<int>{kDeleted}, job.States());
+    EXPECT_TRUE(BackupsOf("dfm1").empty());
+    EXPECT_EQ((std::vector<std::string>{"bk2", "base"}), SnapshotsOf("fas7", "vol9"));
+}
+
+TEST_F(DfmDelete, ASnapVaultBaseCountsAsDeletedWhileItsStateStaysFailed) {
+    // The server let go of every backup instance; the snapshot stays the relationship's base.
+    Job job;
+    job.AddDfm("base", {101, 102});
+    job.Add("svm1", "volA", "nosuch", "/vol/volA/lun1");
+    EXPECT_EQ(2, job.Delete()); // one of two counted
+    EXPECT_EQ((std::vector<int>{kFailed, kFailed}), job.States());
+    EXPECT_EQ(std::vector<int>{103}, BackupsOf("dfm1"));
+    EXPECT_EQ(0, Calls("DeleteOntapSnap", "fas7"));
+    EXPECT_EQ((std::vector<std::string>{"bk1", "bk2", "base"}), SnapshotsOf("fas7", "vol9"));
+}
+
+TEST_F(DfmDelete, ASnapVaultBaseWithAFailedInstanceDeletionIsNotCounted) {
+    sim::FailNth("DFMDeleteBackupInstance", 1, MO_ERR_NOT_FOUND_ON_SERVER, "gone");
+    Job job;
+    job.AddDfm("base", {101, 102});
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(2, Calls("DFMDeleteBackupInstance")); // the second is tried after the failure
+    EXPECT_EQ(1, kdtest::CountLogged("Error:Unable to delete DFM snap:[base] on volume [vol9], "
+                                     "filer [fas7], DFM Server [dfm1]"));
+}
+
+TEST_F(DfmDelete, KeptBackupInstancesStillLetTheSnapshotGo) {
+    Job job;
+    job.Edit(job.AddDfm("bk1", {101, 102}),
+             [](hostsim::ItemData &d) { d.optionBits = SNAP_OPT_LREP_DESTINATION; });
+    EXPECT_EQ(0, job.Delete());
+    EXPECT_EQ(std::vector<int>{kDeleted}, job.States());
+    EXPECT_EQ((std::vector<int>{101, 102, 103}), BackupsOf("dfm1"));
+    EXPECT_EQ(2, kdtest::CountLoggedContaining("Not deleting backupinstance id :["));
+    EXPECT_EQ((std::vector<std::string>{"bk2", "base"}), SnapshotsOf("fas7", "vol9"));
+}
+
+TEST_F(DfmDelete, ABusyPrimarySnapshotFailsAfterTheServerLetGo) {
+    sim::FailNext("DeleteOntapSnap", MO_ERR_SNAPSHOT_BUSY, "snapshot is busy");
+    Job job;
+    job.AddDfm("bk1", {101});
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(1, kdtest::CountLoggedContaining(
+                     "Error:Unable to delete snap because snap is busy, continuing"));
+}
+
+TEST_F(DfmDelete, AFailedPhysicalDeleteOfASecondaryCopyIsForgiven) {
+    sim::FailNext("DeleteOntapSnap", MO_ERR_SNAPSHOT_BUSY, "snapshot is busy");
+    Job job;
+    job.Edit(job.AddDfm("bk1", {101}),
+             [](hostsim::ItemData &d) { d.optionWord = SNAP_OPTIONS_SECONDARY_COPY; });
+    EXPECT_EQ(0, job.Delete());
+    EXPECT_EQ(std::vector<int>{kDeleted}, job.States());
+    EXPECT_EQ(1, kdtest::CountLoggedContaining("Ignoring the failure since snapshot is deleted"));
+}
+
+TEST_F(DfmDelete, AnOcumSnapshotIsMarkedAndLeftToTheServer) {
+    Job job;
+    job.AddOcumSecondary("bk1");
+    EXPECT_EQ(0, job.Delete());
+    EXPECT_EQ(std::vector<int>{kDeleted}, job.States());
+    EXPECT_EQ(std::set<std::string>{"svm2:volS:bk1"}, MarkedOn("ocum1"));
+    EXPECT_EQ(0, Calls("DeleteOntapSnap"));
+}
+
+TEST_F(DfmDelete, AMovedSnapshotIsMarkedAtItsNewPlace) {
+    deletetest::MoveOcumBackup();
+    Job job;
+    job.AddOcumSecondary("bk1");
+    EXPECT_EQ(0, job.Delete());
+    EXPECT_EQ(std::vector<int>{kDeleted}, job.States());
+    EXPECT_EQ(std::set<std::string>{"svm2:volM:bk1"}, MarkedOn("ocum1"));
+    EXPECT_EQ(1, kdtest::CountLogged("New Path\t\t: [/vol/volM/lun1]."));
+    EXPECT_EQ(
+        1, kdtest::CountLogged("+++++++++ Successfully marked snap:[bk1] for deletion+++++++++"));
+}
+
+struct GoneCase {
+    const char *name;
+    std::function<void()> world; // after the snapshot vanished
+    int state;
+    const char *logged;
+};
+
+class DfmSnapshotGone : public DfmDelete, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(DfmSnapshotGone, CountsOnlyWhenItsVolumeIsHealthyOrUnknown) {
+    const GoneCase &c = GetParam();
+    deletetest::RemoveSnapshot("svm2", "volS", "bk1");
+    c.world();
+    Job job;
+    job.AddOcumSecondary("bk1");
+    job.Delete();
+    EXPECT_EQ(std::vector<int>{c.state}, job.States());
+    EXPECT_EQ(1, kdtest::CountLoggedContaining(c.logged)) << c.logged;
+    EXPECT_TRUE(MarkedOn("ocum1").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DfmSnapshotGone,
+    ::testing::Values(
+        GoneCase{"VolumeOnline", [] {}, kDeleted, "is online as per OCUM server[ocum1]"},
+        GoneCase{"VolumeOffline", [] { deletetest::SetVolumeOffline("svm2", "volS"); }, kFailed,
+                 "Snap deletion will be tried on next attempt."},
+        GoneCase{"VolumeNotSeen",
+                 [] { sim::FailNext("DFMVolumeList", MO_ERR_NO_VOLUME, "unknown volume"); },
+                 kDeleted, "is not seen by OCUM server[ocum1]. Treating this as success"},
+        GoneCase{"VolumeListFails",
+                 [] { sim::FailNext("DFMVolumeList", MO_ERR_CONNECTION, "server busy"); }, kFailed,
+                 "Error:Unable to delete DFM snap:[bk1]"}),
+    [](const ::testing::TestParamInfo<GoneCase> &info) { return std::string(info.param.name); });
+
+TEST_F(DfmDelete, AFileServerThatCannotBeConnectedKeepsItsBackup) {
+    deletetest::SetUnreachable("cl2");
+    Job job;
+    job.AddOcumSecondary("bk1");
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(1, kdtest::CountLogged("Failed to get connection object for file server[svm2]"));
+    EXPECT_TRUE(MarkedOn("ocum1").empty());
+}
+
+TEST_F(DfmDelete, AMarkRefusedForAnotherReasonFails) {
+    sim::FailNext("DFMMarkSnapshotForDeletion", MO_ERR_CONNECTION, "server busy");
+    Job job;
+    job.AddOcumSecondary("bk1");
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(0, Calls("DFMVolumeList"));
+}
+
+TEST_F(DfmDelete, AnUnreachableServerLeavesOnlyItsItemsFailed) {
+    sim::FailEvery("getInstance", MO_ERR_CONNECTION, "server down");
+    Job job;
+    job.AddOcumSecondary("bk1");
+    job.Add("svm1", "volA", "bk1", "/vol/volA/lun1");
+    EXPECT_EQ(2, job.Delete());
+    EXPECT_EQ((std::vector<int>{kFailed, kDeleted}), job.States());
+    EXPECT_LE(1,
+              kdtest::CountLogged("Failed to create ontap object for oncommand server:[ocum1]."));
+}
+
+// The batch of a whole retention cycle: 7-mode and cluster snapshots, a SnapVault base, a
+// Hyper-V LUN clone, a DFM backup, an OCUM secondary and a backup the OCUM server moved.
+TEST_F(DfmDelete, AMixedBatchReachesEveryItemsStateAndReason) {
+    std::string cloneName;
+    GetLunCloneName("hv1", "/vol/volB/lun1", 0, cloneName);
+    {
+        sim::Lock lock(sim::WorldMutex());
+        sim::Vserver &svm1 = *sim::FindSystem(sim::TheWorld(), "svm1");
+        sim::Lun clone = *sim::FindLun(svm1, "/vol/volB/lun1");
+        clone.path = "/vol/volB/" + cloneName;
+        clone.cloneParent = "/vol/volB/lun1";
+        sim::FindVolume(svm1, "volB")->luns.push_back(clone);
+    }
+    deletetest::MoveOcumBackup();
+    Job job;
+    job.Add("svm1", "volA", "bk1", "/vol/volA/lun1");
+    job.Add("fas7", "vol9", "bk2", "/vol/vol9/lun1");
+    job.Add("fas7", "vol9", "base", "/vol/vol9/lun1");
+    job.Edit(job.Add("svm1", "volB", "hv1", "/vol/volB/lun1"),
+             [](hostsim::ItemData &d) { d.stateFlags = SNAP_STATE_LUN_CLONE_INSTEAD_OF_SNAPSHOT; });
+    job.AddDfm("bk1", {101, 102});
+    job.AddOcumSecondary("bk1"); // moved to volM
+    EXPECT_EQ(2, job.Delete());
+    EXPECT_EQ((std::vector<int>{kDeleted, kDeleted, kFailed, kDeleted, kDeleted, kDeleted}),
+              job.States());
+    EXPECT_EQ(std::vector<std::string>{"bk2"}, SnapshotsOf("svm1", "volA"));
+    EXPECT_EQ(std::vector<std::string>{"base"}, SnapshotsOf("fas7", "vol9"));
+    EXPECT_EQ(std::vector<int>{103}, BackupsOf("dfm1"));
+    EXPECT_EQ(std::set<std::string>{"svm2:volM:bk1"}, MarkedOn("ocum1"));
+    sim::Lock lock(sim::WorldMutex());
+    EXPECT_EQ(nullptr,
+              sim::FindLun(*sim::FindSystem(sim::TheWorld(), "svm1"), "/vol/volB/" + cloneName));
+    EXPECT_EQ(0, sim::TheWorld().counters.liveOntap);
+    EXPECT_EQ(0, sim::TheWorld().counters.liveServers);
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+// kdso_reconcileSnaps: snapshots deleted outside the plug-in between backup and reconcile get
+// 24; found ones keep their state; arrays that are down or cannot list never make a live
+// snapshot look deleted.
+#include "delete_test_world.h"
+#include "host/HostVocabulary.h"
+#include "ontap/OntapErrors.h"
+#include "sim/Faults.h"
+#include "sim/World.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using deletetest::Calls;
+using deletetest::Job;
+
+const int kSnapped = KDSO::SNAP_STATUS_SNAPPED;
+const int kGone = KDSO::SNAP_STATUS_NOT_ON_ARRAY;
+
+using deletetest::CountItemLogs;
+
+class Reconcile : public deletetest::WorldTest {};
+
+TEST_F(Reconcile, MarksOnlyTheSnapshotsRemovedBehindItsBack) {
+    Job job;
+    job.Add("svm1", "volA", "bk1", "/vol/volA/lun1");
+    job.Add("svm1", "volA", "bk2", "/vol/volA/lun2");
+    job.Add("fas7", "vol9", "bk1", "/vol/vol9/lun1");
+    deletetest::RemoveSnapshot("svm1", "volA", "bk2");
+    deletetest::RemoveSnapshot("fas7", "vol9", "bk1");
+    EXPECT_EQ(0, job.Reconcile());
+    EXPECT_EQ((std::vector<int>{kSnapped, kGone, kGone}), job.States());
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), job.ErrorCodes());
+    EXPECT_EQ(1, CountItemLogs(job.Item(0),
+                               "Found the snap :[bk1] on volume:[volA] on file server:[svm1]."));
+    EXPECT_EQ(1, CountItemLogs(job.Item(2), "Warning:Unable find the snap :[bk1] on volume:[vol9] "
+                                            "on file server:[fas7]:Seems to have been deleted "));
+    // Nothing on the arrays changes.
+    EXPECT_EQ((std::vector<std::string>{"bk2", "base"}), deletetest::SnapshotsOf("fas7", "vol9"));
+    EXPECT_EQ(0, Calls("DeleteOntapSnap"));
+}
+
+TEST_F(Reconcile, AnUnreachableArrayIsTriedOnceAndMarksNothingDeleted) {
+    deletetest::SetUnreachable("cl1");
+    Job job;
+    job.Add("svm1", "volA", "bk1", "/vol/volA/lun1");
+    job.Add("svm1", "volB", "bk1", "/vol/volB/lun1");
+    EXPECT_EQ(1, job.Reconcile());
+    EXPECT_EQ(std::vector<int>(2, kSnapped), job.States());
+    EXPECT_EQ(std::vector<int>(2, HOST_ERR_ARRAY_NOT_REACHABLE), job.ErrorCodes());
+    EXPECT_EQ("Array:[svm1] not reachable.", job.Item(1).ErrorText());
+    EXPECT_EQ(1, CountItemLogs(job.Item(1), "Array [svm1] is marked unreachable. Unable to check "
+                                            "status of snapshot[bk1] for path [/vol/volB/lun1]. "
+                                            "Continue with next snap."));
+}
+
+TEST_F(Reconcile, AnUnreadableSnapshotListLeavesTheStateAndIsNotCounted) {
+    sim::FailNext("GetSnapList", MO_ERR_VOLUME_OFFLINE, "volume is offline");
+    Job job;
+    job.Add("svm1", "volA", "bk1", "/vol/volA/lun1");
+    job.Add("svm1", "volA", "bk2", "/vol/volA/lun1");
+    EXPECT_EQ(2, job.Reconcile());
+    EXPECT_EQ(std::vector<int>(2, kSnapped), job.States());
+    EXPECT_EQ(1,
+              CountItemLogs(job.Item(0),
+                            "Warning:Unable find the snap status for snap:[bk1] on volume:[volA] "
+                            "on file server:[svm1] : error : [volume is offline]. Continuing "
+                            "with the next snap"));
+}
+
+TEST_F(Reconcile, UnreadableMetadataEndsTheLoopAtThatItem) {
+    Job job;
+    job.Add("svm1", "volA", "bk1", "/vol/volA/lun1");
+    job.Edit(job.Add("svm1", "volA", "bk2", "/vol/volA/lun1"),
+             [](hostsim::ItemData &d) { d.metadata.erase(SM_MDT_SNAP_UUID); });
+    job.Add("svm1", "volA", "gone", "/vol/volA/lun1");
+    EXPECT_EQ(2, job.Reconcile());
+    EXPECT_EQ((std::vector<int>{kSnapped, kSnapped, kSnapped}), job.States());
+    EXPECT_EQ((std::vector<int>{0, HOST_ERR_SNAPSHOT_INFO_UNREADABLE, 0}), job.ErrorCodes());
+    EXPECT_TRUE(job.Item(2).Logs().empty());
+}
+
+TEST_F(Reconcile, SkippedItemsCountAndACountOfZeroFails) {
+    Job empty;
+    EXPECT_EQ(1, empty.Reconcile());
+    Job job;
+    job.Edit(job.Add("svm1", "volA", "gone", "/vol/volA/lun1"),
+             [](hostsim::ItemData &d) { d.replicationStatus = 2; });
+    job.Edit(job.Add("svm1", "volA", "gone", "/vol/volA/lun1"),
+             [](hostsim::ItemData &d) { d.status = KDSO::SNAP_STATUS_PREPARE_FAILED; });
+    EXPECT_EQ(0, job.Reconcile());
+    EXPECT_EQ((std::vector<int>{kSnapped, KDSO::SNAP_STATUS_PREPARE_FAILED}), job.States());
+    EXPECT_EQ(0, Calls("GetSnapList"));
+}
+
+TEST_F(Reconcile, AHyperVBackupHasNoSnapshotAndIsNotReportedGone) {
+    Job job;
+    job.Edit(job.Add("svm1", "volA", "hv1", "/vol/volA/lun1"),
+             [](hostsim::ItemData &d) { d.stateFlags = SNAP_STATE_LUN_CLONE_INSTEAD_OF_SNAPSHOT; });
+    EXPECT_EQ(0, job.Reconcile());
+    EXPECT_EQ(std::vector<int>{kSnapped}, job.States());
+}
+
+TEST_F(Reconcile, ASecondarySnapshotIsFoundUnderThePartAfterItsLastDot) {
+    Job job;
+    job.Edit(job.AddOcumSecondary("daily.bk2"),
+             [](hostsim::ItemData &d) { d.metadata[SM_MDT_EXT_BACKUP_INSTANCE] = {"202"}; });
+    EXPECT_EQ(0, job.Reconcile());
+    EXPECT_EQ(std::vector<int>{kSnapped}, job.States());
+    EXPECT_EQ(1, CountItemLogs(job.Item(0),
+                               "Found the snap :[bk2] on volume:[volS] on file server:[svm2]."));
+    deletetest::RemoveSnapshot("svm2", "volS", "bk2");
+    EXPECT_EQ(0, job.Reconcile());
+    EXPECT_EQ(std::vector<int>{kGone}, job.States());
+}
+
+TEST_F(Reconcile, AMovedBackupIsLookedForAtItsNewPlace) {
+    deletetest::MoveOcumBackup();
+    Job job;
+    job.AddOcumSecondary("bk1");
+    EXPECT_EQ(0, job.Reconcile());
+    EXPECT_EQ(std::vector<int>{kSnapped}, job.States());
+    deletetest::RemoveSnapshot("svm2", "volM", "bk1");
+    EXPECT_EQ(0, job.Reconcile());
+    EXPECT_EQ(std::vector<int>{kGone}, job.States());
+}
+
+struct NewPlaceCase {
+    const char *name;
+    std::function<void()> fault;
+    int errorCode;
+};
+
+class ReconcileMovedUnanswered : public Reconcile,
+                                 public ::testing::WithParamInterface<NewPlaceCase> {};
+
+// The original place answers "not here"; the new place of the moved backup does not answer.
+TEST_P(ReconcileMovedUnanswered, KeepsTheStateAndIsNotCounted) {
+    deletetest::MoveOcumBackup("svm1", "volB");
+    GetParam().fault();
+    Job job;
+    job.AddOcumSecondary("bk1");
+    EXPECT_EQ(1, job.Reconcile());
+    EXPECT_EQ(std::vector<int>{kSnapped}, job.States());
+    EXPECT_EQ(std::vector<int>{GetParam().errorCode}, job.ErrorCodes());
+    EXPECT_EQ(1, CountItemLogs(job.Item(0), "Detected that the DFM snapshot has moved."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReconcileMovedUnanswered,
+    ::testing::Values(NewPlaceCase{"Unreachable", [] { deletetest::SetUnreachable("cl1"); },
+                                   HOST_ERR_ARRAY_NOT_REACHABLE},
+                      NewPlaceCase{"ListRefused",
+                                   [] {
+                                       sim::FailNext("GetSnapList", MO_ERR_VOLUME_OFFLINE,
+                                                     "volume is offline", "/vol/volB/lun1");
+                                   },
+                                   0}),
+    [](const ::testing::TestParamInfo<NewPlaceCase> &info) {
+        return std::string(info.param.name);
+    });
+
+} // namespace

@@ -1,0 +1,122 @@
+// The end of the snapshots' life: a reconcile after an administrator removed one snapshot
+// behind the plug-in's back, then the deletion of every snapshot the host still records.
+#include "DemoJob.h"
+#include "DemoPhases.h"
+
+#include "sim/Find.h"
+#include "sim/World.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr int kNotOnArray = 24;
+constexpr int kDeleted = 20;
+
+// The item's snapshot location, split into array, volume and snapshot.
+struct Where {
+    std::string array, volume, snapshot;
+};
+
+std::optional<Where> WhereOf(const hostsim::SnapItem &item) {
+    const std::optional<std::string> text = item.Metadata(DemoJob::kSnapUuidMetadata);
+    if (!text)
+        return std::nullopt;
+    const std::string::size_type a = text->find('|');
+    const std::string::size_type b = text->find('|', a + 1);
+    const std::string::size_type c = text->find('|', b + 1);
+    if (a == std::string::npos || b == std::string::npos || c == std::string::npos)
+        return std::nullopt;
+    return Where{text->substr(0, a), text->substr(a + 1, b - a - 1),
+                 text->substr(b + 1, c - b - 1)};
+}
+
+bool SameSnapshot(const Where &x, const Where &y) {
+    return x.array == y.array && x.volume == y.volume && x.snapshot == y.snapshot;
+}
+
+// The last item whose snapshot no other item shares: its removal touches one item only.
+hostsim::SnapItem *LoneSnapshotItem(const std::vector<hostsim::SnapItem *> &items) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        const std::optional<Where> where = WhereOf(**it);
+        if (!where)
+            continue;
+        const auto sharing = std::count_if(items.begin(), items.end(), [&](hostsim::SnapItem *o) {
+            const std::optional<Where> other = WhereOf(*o);
+            return other && SameSnapshot(*other, *where);
+        });
+        if (sharing == 1)
+            return *it;
+    }
+    return nullptr;
+}
+
+// Removes the snapshot from its volume, as an administrator on the array would.
+bool RemoveBehindTheBack(const Where &where) {
+    sim::Lock lock(sim::WorldMutex());
+    sim::Vserver *system = sim::FindSystem(sim::TheWorld(), where.array);
+    sim::Volume *volume = system ? sim::FindVolume(*system, where.volume) : nullptr;
+    if (!volume)
+        return false;
+    std::vector<sim::Snapshot> &snapshots = volume->snapshots;
+    const auto found =
+        std::find_if(snapshots.begin(), snapshots.end(),
+                     [&](const sim::Snapshot &s) { return s.name == where.snapshot; });
+    if (found == snapshots.end())
+        return false;
+    snapshots.erase(found);
+    return true;
+}
+
+std::string LastLogLine(const hostsim::SnapItem &item) {
+    const std::vector<hostsim::LogLine> logs = item.Logs();
+    return logs.empty() ? std::string() : logs.back().text;
+}
+
+int Reconcile(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
+    const std::vector<hostsim::SnapItem *> items = job.Items(false);
+    hostsim::SnapItem *removed = LoneSnapshotItem(items);
+    if (removed && !RemoveBehindTheBack(*WhereOf(*removed)))
+        removed = nullptr;
+    const int code = job.RunBatch(plugin, "kdso_reconcileSnaps", items, result);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        PhaseItem &line = result.items[i];
+        if (line.detail.empty())
+            line.detail =
+                line.state == kNotOnArray ? "no longer on the array" : "found on the array";
+        if (items[i] == removed)
+            line.detail += " (removed on the array behind the plug-in's back)";
+        else if (line.errorCode == 0 && line.state != kNotOnArray &&
+                 !LastLogLine(*items[i]).empty())
+            line.detail = LastLogLine(*items[i]);
+    }
+    return code;
+}
+
+int Delete(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
+    // The host dropped the records of snapshots no longer on the array.
+    std::vector<hostsim::SnapItem *> recorded, dropped;
+    for (hostsim::SnapItem *item : job.Items(false))
+        (item->Status() == kNotOnArray ? dropped : recorded).push_back(item);
+    const int code = job.RunBatch(plugin, "kdso_deleteSnaps", recorded, result);
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        PhaseItem &line = result.items[i];
+        const std::optional<std::string> where = recorded[i]->Metadata(DemoJob::kSnapUuidMetadata);
+        if (line.detail.empty())
+            line.detail = (line.state == kDeleted ? "deleted " : "not deleted (see the job log) ") +
+                          where.value_or(std::string());
+    }
+    PhaseResult droppedLines;
+    DemoJob::Report(dropped, droppedLines);
+    for (PhaseItem &line : droppedLines.items) {
+        line.detail = "not asked: the host dropped its records after the reconcile";
+        result.items.push_back(line);
+    }
+    return code;
+}
+
+const DemoPhaseRegistrar reconcile("reconcile", Reconcile);
+const DemoPhaseRegistrar deleteSnaps("delete", Delete);
+
+} // namespace
