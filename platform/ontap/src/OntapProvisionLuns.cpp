@@ -164,9 +164,12 @@ int ManageONTAP::UncloneLunFromSnap(const std::string &volume, const std::string
         return call.Fail(MO_ERR_NOT_FOUND, "LUN [" + lunPath + "] does not exist");
     if (found->state != sim::VolumeState::Online)
         return call.Fail(MO_ERR_VOLUME_OFFLINE, "Volume [" + found->name + "] is not online");
-    if (!snapName.empty() && lun->backingSnapshot != snapName)
+    // Named after a snapshot, the LUN must be a clone, of that snapshot when a snapshot backs
+    // it (a clone of the active LUN, as Hyper-V backups make, has none).
+    if (!snapName.empty() && (lun->cloneParent.empty() ||
+                              (!lun->backingSnapshot.empty() && lun->backingSnapshot != snapName)))
         return call.Fail(MO_ERR_INVALID_ARGUMENT,
-                         "LUN [" + lunPath + "] is not backed by snapshot [" + snapName + "]");
+                         "LUN [" + lunPath + "] is not a clone of snapshot [" + snapName + "]");
     if (!lun->mappings.empty())
         return call.Fail(MO_ERR_LUN_MAPPED, "LUN [" + lunPath + "] is mapped");
     if (sim::Snapshot *backing = sim::FindSnapshot(*found, lun->backingSnapshot)) {

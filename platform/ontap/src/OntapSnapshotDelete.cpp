@@ -89,33 +89,6 @@ int ManageONTAP::IsSnapshotSnapVaultBaseSnap(const std::string &volume, const st
     return call.Succeed();
 }
 
-int ManageONTAP::UncloneLunFromSnap(const std::string &volume, const std::string &snapName,
-                                    const std::string &clonePath) {
-    ontap_detail::OntapCall call(*this, "UncloneLunFromSnap", {volume, snapName, clonePath});
-    sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
-    if (!found)
-        return 0;
-    const auto lun = std::find_if(found->luns.begin(), found->luns.end(),
-                                  [&](const sim::Lun &l) { return l.path == clonePath; });
-    if (lun == found->luns.end())
-        return call.Fail(MO_ERR_NOT_FOUND, "LUN [" + clonePath + "] does not exist");
-    if (lun->cloneParent.empty())
-        return call.Fail(MO_ERR_INVALID_ARGUMENT, "LUN [" + clonePath + "] is not a LUN clone");
-    if (!lun->mappings.empty())
-        return call.Fail(MO_ERR_INVALID_ARGUMENT, "LUN [" + clonePath + "] is mapped");
-    if (sim::Snapshot *snapshot = sim::FindSnapshot(*found, snapName)) {
-        std::vector<sim::SnapshotOwner> &owners = snapshot->owners;
-        owners.erase(std::remove_if(owners.begin(), owners.end(),
-                                    [&](const sim::SnapshotOwner &owner) {
-                                        return owner.kind == sim::SnapshotOwnerKind::LunClone &&
-                                               owner.name == clonePath;
-                                    }),
-                     owners.end());
-    }
-    found->luns.erase(lun);
-    return call.Succeed();
-}
-
 int ManageONTAP::GetSnapList(std::vector<SnapInfo_t> &snapshots) {
     const std::string volume = GetVolume();
     ontap_detail::OntapCall call(*this, "GetSnapList", {volume});

@@ -129,7 +129,7 @@ TEST_F(SnapshotDelete, UnclonesALunCloneAndFreesItsSnapshot) {
     EXPECT_EQ(0, svm1.DeleteOntapSnap("vc", "later", busy));
 
     EXPECT_EQ(0, svm1.UncloneLunFromSnap("vc", "later", "/vol/vc/lun1"));
-    EXPECT_EQ(MO_ERR_INVALID_ARGUMENT, svm1.GetLastError()); // not a clone
+    EXPECT_EQ(MO_ERR_INVALID_ARGUMENT, svm1.GetLastError()); // not backed by "later"
     EXPECT_EQ(0, svm1.UncloneLunFromSnap("vc", "later", "/vol/vc/none"));
     EXPECT_EQ(MO_ERR_NOT_FOUND, svm1.GetLastError());
 
@@ -151,7 +151,7 @@ TEST_F(SnapshotDelete, RefusesToUncloneAMappedClone) {
             ->mappings.push_back(sim::LunMapping{"ig1", 3});
     }
     EXPECT_EQ(0, svm1.UncloneLunFromSnap("vc", "", "/vol/vc/c1"));
-    EXPECT_EQ(MO_ERR_INVALID_ARGUMENT, svm1.GetLastError());
+    EXPECT_EQ(MO_ERR_LUN_MAPPED, svm1.GetLastError());
 }
 
 TEST_F(SnapshotDelete, ListsTheSnapshotsOfTheSelectedVolume) {

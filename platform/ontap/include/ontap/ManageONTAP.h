@@ -297,17 +297,13 @@ class ManageONTAP {
     //   snapshot of a SnapVault relationship (type 1) at either end of which the volume is, or
     //   a SnapVault owner keeps it. 1 when answered (the last error is then 0, also when it is
     //   a base); 16 no such snapshot.
-    // - UncloneLunFromSnap(volume, snapName, clonePath): destroys the LUN clone at clonePath in
-    //   the volume; the snapshot it was cloned from (snapName, when the volume has it) no longer
-    //   has the clone among its owners. 16 no LUN at clonePath, 13 the LUN is not a clone or is
-    //   still mapped to an initiator group (the array destroys no mapped LUN).
+    // - UncloneLunFromSnap: see LUN provisioning below (one operation removes LUN clones and
+    //   LUNs).
     // - GetSnapList(snapshots): every snapshot of the volume that SetVolume selected, oldest
     //   first, with its name and creation time; 13 when no volume is selected.
     int DeleteOntapSnap(const std::string &volume, const std::string &snapName, bool &busy);
     int IsSnapshotSnapVaultBaseSnap(const std::string &volume, const std::string &snapName,
                                     bool &isBase);
-    int UncloneLunFromSnap(const std::string &volume, const std::string &snapName,
-                           const std::string &clonePath);
     int GetSnapList(std::vector<SnapInfo_t> &snapshots);
 
     // ==== volume and LUN reverts, single-file restores, relationship baselines (revert)
@@ -336,9 +332,9 @@ class ManageONTAP {
     // - GetLunPath(name, volume, path): the path of the volume's LUN whose last path component
     //   equals name (the first in the volume's order); 42 no such volume, 16 no such LUN.
     // - UncloneLunFromSnap(volume, snapName, lunPath): removes the LUN at lunPath from the
-    //   volume (a LUN clone or any other LUN; snapName, when given, must be the snapshot that
-    //   backs the clone, 13 otherwise); the snapshot that backed a clone is no longer busy for
-    //   it. Refused with 16 (no such LUN), 19 (the LUN is mapped to an initiator group, as the
+    //   volume (a LUN clone or any other LUN; with snapName given it must be a clone, of that
+    //   snapshot when a snapshot backs it, 13 otherwise); the snapshot that backed a clone is no
+    //   longer busy for it. Refused with 16 (no such LUN), 19 (the LUN is mapped to an initiator group, as the
     //   array refuses to destroy a mapped LUN), 52 (volume not online).
     // - LunResize(aggregate, volume, lunPath, size, force, spaceReserved): the LUN's new size,
     //   larger or smaller. A volume that grows by itself first grows by what the LUN's growth
