@@ -228,7 +228,8 @@ class ManageONTAP {
     int AreSnapsBusyForLUNs(const std::string &volume, bool &busy);
     int LunRename(const std::string &from, const std::string &to);
     int CloneLunFromSnap(const std::string &volume, const std::string &snapName,
-                         const std::string &lunPath, const std::string &clonePath, bool &existed);
+                         const std::string &lunPath, const std::string &clonePath,
+                         bool &existed);
 
     // ---- version, NFS exports, CIFS shares, volume list and volume options (OntapVersion.cpp,
     //      OntapExports.cpp, OntapShares.cpp, OntapVolumeListNative.cpp, OntapVolumeOptions.cpp)
