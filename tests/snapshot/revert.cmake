@@ -3,6 +3,7 @@
 target_sources(snapshot_tests PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/revert_test_baseline.cpp
                ${CMAKE_CURRENT_LIST_DIR}/revert_test_dfm.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/revert_test_e2e.cpp
                ${CMAKE_CURRENT_LIST_DIR}/revert_test_file.cpp
                ${CMAKE_CURRENT_LIST_DIR}/revert_test_lun.cpp
                ${CMAKE_CURRENT_LIST_DIR}/revert_test_volume.cpp
