@@ -143,3 +143,50 @@ TEST_F(LunRevert, ALunNeverSeenIsWaitedForAtLeastThreeMinutesAndPassesAsConfigur
 }
 
 } // namespace
+
+namespace {
+
+// Each array call of a LUN revert and a volume revert failed in turn: what the host is told
+// and what the array holds afterwards.
+TEST(RevertFaults, EachArrayCallOfTheRevertFailedInTurn) {
+    const struct {
+        const char *method;
+        bool lun;
+        int result;
+        bool dataBack;
+    } cases[] = {
+        {"OpenConnection", true, 0, true},      // the next call connects on demand
+        {"IsInitiatorLoggedIn", true, 0, true}, // all of the host's initiators are used
+        {"GetLunSerialNumber", true, 1, false},
+        {"InPlaceFileRestoreFromSnap", true, 1, false},
+        {"MarkLunOnline", true, 1, true},    // restored, but not confirmed
+        {"GetSnapList", false, 0, true},     // the create time comes from the name
+        {"GetSnapShotList", false, 0, true}, // no reconcile metadata, a warning
+        {"InPlaceVolumeRestoreFromSnap", false, 1, false},
+    };
+    for (const auto &c : cases) {
+        BuildRevertWorld();
+        const std::string system = "svm1";
+        const std::string volume = c.lun ? "volA" : "volN";
+        const std::string snap = TakeSnapshot(system, volume);
+        RevertJob job;
+        if (c.lun) {
+            SetLunContents(system, "/vol/volA/lun1", "changed");
+            job.Add(DeviceOf(system, "/vol/volA/lun1"), system, volume, snap, "/vol/volA/lun1");
+        } else {
+            SetFile(system, volume, "/data/f1", "changed");
+            job.Add(NfsIdentifier("/vol/volN/data", system), system, volume, snap,
+                    "/vol/volN/data");
+        }
+        sim::FailNext(c.method, 13, "injected");
+        EXPECT_EQ(c.result, job.Revert()) << c.method;
+        EXPECT_EQ(c.result == 0 ? kReverted : kFailed, job[0].Status()) << c.method;
+        const std::string now =
+            c.lun ? LunContents(system, "/vol/volA/lun1") : FileOf(system, volume, "/data/f1");
+        EXPECT_EQ(c.dataBack ? (c.lun ? "A1" : "n1") : "changed", now) << c.method;
+        if (c.result != 0)
+            EXPECT_NE(0, job[0].ErrorCode()) << c.method;
+    }
+}
+
+} // namespace
