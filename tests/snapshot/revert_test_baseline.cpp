@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace reverttest;
@@ -121,6 +123,30 @@ TEST_F(BaselineShift, FailedResyncEndsTheCallAndTheFinalResyncRetries) {
               job[0].ErrorText());
     EXPECT_EQ(2, Calls("SMResyncRelationship"));
     EXPECT_TRUE(Usable("mirror7"));
+}
+
+TEST_F(BaselineShift, DestinationKnownOnlyByAnAddressIsFoundThroughTheAliases) {
+    {
+        sim::Lock lock(sim::WorldMutex());
+        for (sim::Relationship &r : sim::TheWorld().relationships)
+            if (r.destination.volume == "mirror7")
+                r.destination.system = "10.9.0.2";
+    }
+    RevertJob job;
+    Add(job);
+    EXPECT_EQ(0, job.Revert());
+    std::vector<std::string> logs;
+    for (const hostsim::LogLine &line : job[0].Logs())
+        logs.push_back(line.text);
+    EXPECT_NE(std::find(logs.begin(), logs.end(),
+                        "Array[10.9.0.2] is added as [fas7b] in array management."),
+              logs.end());
+    sim::Lock lock(sim::WorldMutex());
+    const sim::Relationship *mirror =
+        sim::FindRelationshipTo(sim::TheWorld(), "10.9.0.2", "/vol/mirror7");
+    ASSERT_TRUE(mirror);
+    EXPECT_EQ("snapmirrored", mirror->mirrorState);
+    EXPECT_EQ(target, mirror->baseSnapshot);
 }
 
 TEST_F(BaselineShift, FailedVolumeRevertLeavesNoMirrorBroken) {

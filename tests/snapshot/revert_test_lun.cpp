@@ -47,6 +47,7 @@ TEST_F(LunRevert, LunComesBackAndIsReportedOnceTheHostSeesItsDevice) {
     EXPECT_EQ("A2", LunContents("svm1", "/vol/volA/lun2"));
     EXPECT_EQ(device, job[0].Data().sourceDevice) << "the device kept its name";
     EXPECT_EQ(refreshes + 1, BusRefreshes()) << "both devices were found in the first pass";
+    EXPECT_EQ(1, Calls("IsInitiatorLoggedIn")) << "the initiators are detected once per array";
     sim::Lock lock(sim::WorldMutex());
     const sim::BusRefresh &refresh = sim::TheWorld().hostDevices.refreshes.back();
     EXPECT_EQ(std::vector<std::string>{"iqn.1994-05.com.redhat:reverthost"}, refresh.initiators);

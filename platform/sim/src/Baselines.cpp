@@ -8,8 +8,14 @@ namespace sim {
 
 namespace {
 
+// The end point's volume; a 7-mode filer may also be named by an alias or an address.
 Volume *VolumeOf(World &world, const Endpoint &end) {
     Vserver *system = FindSystem(world, end.system);
+    if (!system) {
+        Array *array = FindArray(world, end.system);
+        if (array && array->mode == Mode::SevenMode && !array->vservers.empty())
+            system = &array->vservers.front();
+    }
     return system ? FindVolume(*system, end.volume) : nullptr;
 }
 

@@ -2,7 +2,8 @@
 // their base snapshot moved by a transfer, a mirror broken off and re-synchronised.
 //
 // End-point paths are "/vol/<volume>[/<qtree>]" (7-mode); a relationship is found by its
-// destination system and path. A relationship is usable while its base snapshot exists on
+// destination system and path, as the relationship names them (a filer's own name, an alias
+// or an address). A relationship is usable while its base snapshot exists on
 // both its source and its destination volume: a revert of the source that deletes the base
 // leaves it unable to update until a new base is set.
 //
