@@ -150,4 +150,35 @@ TEST_F(ServerRevert, SecondaryLunSnapshotIsRevertedByTheServerAndItsDeviceFound)
     EXPECT_EQ(0, Calls("InPlaceFileRestoreFromSnap"));
 }
 
+TEST_F(ServerRevert, SecondaryNfsSnapshotRevertsThePrimaryPathFromTheCopy) {
+    const std::string nasSnap = TakeSnapshot("svm1", "volN");
+    SetFile("svm1", "volN", "/data/f1", "changed");
+    sim::Builder b;
+    b.Cluster("cl1").Vserver("svm2").Volume("volNcopy").File("/data/f1", "n1").Snapshot("c2");
+    b.Ocum("ocum1").Backup(6, "ds2", {true, "svm2", "volNcopy", "c2", "/vol/volNcopy"});
+    {
+        sim::Lock lock(sim::WorldMutex());
+        sim::FindServer(sim::TheWorld(), "ocum1")
+            ->backups.back()
+            .members.push_back({"svm1:/vol/volN/data", nasSnap, ""});
+    }
+    SetAdditionalSetting("sNetAppAllowSecondaryRevert", "true");
+    RevertJob job;
+    hostsim::SnapItem &item =
+        job.Add(NfsIdentifier("/vol/volN/data", "svm1"), "svm2", "volN", nasSnap, "/vol/volN/data");
+    item.Update([&](hostsim::ItemData &d) {
+        d.metadata[SM_MDT_DFM_CONTROL_HOST_ID] = {"70"};
+        d.metadata[SM_MDT_DFM_DATASET_ID] = {"ds2"};
+        d.metadata[SM_MDT_DFM_STORAGE_SERVICE_ID] = {"ss1"};
+        d.metadata[SM_MDT_DFM_STORAGE_SERVICE_NODE_ID] = {"ssn1"};
+        d.metadata[SM_MDT_COPY_UUID] = {"svm2|volNcopy|c2|/vol/volNcopy/data"};
+        d.metadata[SM_MDT_SNAP_UUID] = {"svm1|volN|" + nasSnap + "|/vol/volN/data"};
+    });
+    EXPECT_EQ(0, job.Revert());
+    EXPECT_EQ(KDSO::SNAP_STATUS_REVERTED, item.Status());
+    EXPECT_EQ("n1", FileOf("svm1", "volN", "/data/f1"));
+    EXPECT_EQ(1, Calls("DFMRevert"));
+    EXPECT_EQ(0, Calls("InPlaceVolumeRestoreFromSnap"));
+}
+
 } // namespace
