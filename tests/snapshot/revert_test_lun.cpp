@@ -122,11 +122,22 @@ TEST_F(LunRevert, ADeviceFoundUnderANewNameIsRecorded) {
 }
 
 TEST_F(LunRevert, ALunNeverSeenIsWaitedForAtLeastThreeMinutesAndPassesAsConfigured) {
-    for (int passes : {0, 50}) {
+    const struct {
+        int setting;     // nMountVdsRetry, -1 absent
+        int arrayConfig; // the first item's array's retry count, -1 absent
+        int passes;      // -1: as many as three minutes take
+    } cases[] = {{-1, -1, -1}, {50, -1, 50}, {-1, 45, 45}, {2, 45, -1}};
+    for (const auto &c : cases) {
         BuildRevertWorld();
         snap = TakeSnapshot("svm1", "volA");
-        if (passes)
-            snaptest::SetRegInt("nMountVdsRetry", passes);
+        if (c.setting >= 0)
+            snaptest::SetRegInt("nMountVdsRetry", c.setting);
+        if (c.arrayConfig >= 0) {
+            sim::Lock lock(sim::WorldMutex());
+            for (sim::RegisteredArray &entry : sim::TheWorld().product.arrays)
+                if (entry.name == "svm1")
+                    entry.filerConfig["SMCONFIG_NAME_MOUNT_RETRY_COUNT"] = c.arrayConfig;
+        }
         EditVolume("svm1", "volA", [](sim::Volume &v) { v.luns[0].mappings.clear(); });
         RevertJob job;
         AddLun(job, "lun1", "/dev/sdz");
@@ -136,10 +147,10 @@ TEST_F(LunRevert, ALunNeverSeenIsWaitedForAtLeastThreeMinutesAndPassesAsConfigur
         EXPECT_EQ(kFailed, job[0].Status());
         EXPECT_EQ("A1", LunContents("svm1", "/vol/volA/lun1"));
         EXPECT_GE(kdclock::NowMs() - start, 180000);
-        if (passes)
-            EXPECT_EQ(passes, BusRefreshes() - refreshes);
+        if (c.passes > 0)
+            EXPECT_EQ(c.passes, BusRefreshes() - refreshes) << c.setting << " " << c.arrayConfig;
         else
-            EXPECT_LT(BusRefreshes() - refreshes, 40);
+            EXPECT_LT(BusRefreshes() - refreshes, 40) << c.setting << " " << c.arrayConfig;
     }
 }
 
