@@ -14,19 +14,18 @@
 
 namespace {
 
-// Entry points that are built so far; each must resolve by its plain name.
+// Entry points that are built so far, one line per family; each must resolve by its plain name.
+// clang-format off
 const char *const kBuiltEntryPoints[] = {
-    "iEndPointId",          "kdso_version",        "kdso_isSupported",      "kdso_processVPDInfo",
-    "kdso_identifyDevices", "kdso_prepareDevices", "kdso_unprepareDevices", "kdso_snapDevices",
-    // deletion and reconciliation
+    "iEndPointId", "kdso_version", "kdso_isSupported", "kdso_processVPDInfo",
+    "kdso_identifyDevices",
+    "kdso_prepareDevices", "kdso_unprepareDevices", "kdso_snapDevices",
     "kdso_deleteSnaps", "kdso_reconcileSnaps",
+    "kdso_revertSnaps", "kdso_fileRevert",
+    "kdso_sProvVersion", "kdso_createLUNs", "kdso_deleteLUNs", "kdso_mapLUNs",
+    "kdso_unmapLUNs", "kdso_resizeLUNs", "kdso_resolveLunsToUsers",
 };
-
-// The provisioning entry points.
-const char *const kProvisioningEntryPoints[] = {
-    "kdso_sProvVersion", "kdso_createLUNs", "kdso_deleteLUNs",         "kdso_mapLUNs",
-    "kdso_unmapLUNs",    "kdso_resizeLUNs", "kdso_resolveLunsToUsers",
-};
+// clang-format on
 
 struct Closer {
     void operator()(void *handle) const {
@@ -66,8 +65,6 @@ TEST(PluginLibrary, LoadsAndResolvesEveryBuiltEntryPoint) {
     std::unique_ptr<void, Closer> handle(dlopen(KDSO_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL));
     ASSERT_NE(handle, nullptr) << dlerror();
     for (const char *name : kBuiltEntryPoints)
-        EXPECT_NE(dlsym(handle.get(), name), nullptr) << name;
-    for (const char *name : kProvisioningEntryPoints)
         EXPECT_NE(dlsym(handle.get(), name), nullptr) << name;
 }
 

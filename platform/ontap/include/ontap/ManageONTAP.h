@@ -307,6 +307,47 @@ class ManageONTAP {
     int GetSnapList(std::vector<SnapInfo_t> &snapshots);
 
     // ==== volume and LUN reverts, single-file restores, relationship baselines (revert)
+    // Reverts and restores (OntapRevert.cpp) name a volume, file or LUN as the other volume
+    // operations do (sim/Restores.h states what the data does).
+    // - GetSnapList: see snapshot deletion above.
+    // - InPlaceVolumeRestoreFromSnap(volume, snapName, allowRootVolume): the volume's files and
+    //   LUNs become the snapshot's and every later snapshot of the volume is deleted. Refused
+    //   with 16 (no such snapshot), 11 (a later snapshot is busy for a clone), 52 (volume not
+    //   online), 95 (not a read-write volume), 13 (a root volume without allowRootVolume).
+    // - InPlaceFileRestoreFromSnap(path, snapName, waitForSplit, reserved): the file, LUN or
+    //   directory at path becomes the snapshot's version; a LUN goes offline. 16 when the
+    //   snapshot does not exist or holds nothing there, 52, 95 as above. The flag and the last
+    //   text change nothing (the restore is done when the call returns).
+    // - GetLunSerialNumber(path, serial): the LUN's 12-character serial; 16 no LUN there.
+    // - MarkLunOnline(path, wasOnline): brings the LUN online; wasOnline says it already was.
+    int InPlaceVolumeRestoreFromSnap(const std::string &volume, const std::string &snapName,
+                                     bool allowRootVolume);
+    int InPlaceFileRestoreFromSnap(const std::string &path, const std::string &snapName,
+                                   bool waitForSplit, const std::string &reserved);
+    int GetLunSerialNumber(const std::string &path, std::string &serial);
+    int MarkLunOnline(const std::string &path, bool &wasOnline);
+
+    // Relationship baselines on 7-mode filers (OntapBaseline.cpp; sim/Baselines.h). Paths are
+    // "/vol/<volume>[/<qtree>]"; every one is error 14 on a cluster-mode connection.
+    // - GetVaultMirrorRelationsInfo(relationships, volume): the SnapVault and SnapMirror
+    //   relationships whose source is that volume of the filer, with source and destination
+    //   filers, paths and volumes, type, base snapshot, mirror state, status and id; the
+    //   bookkeeping fields stay empty and iFlags 0. A volume without relationships gives an
+    //   empty list; 42 for a volume the filer does not have.
+    // - SVSecondarySnapTransfer(dstPath, snapName), on the SnapVault secondary: transfers the
+    //   source's snapshot, which becomes the relationship's base. 16 no vault relationship to
+    //   that path on this filer, or no such snapshot on the source; 103 a transfer runs.
+    // - SMBreakRelationship(dstFiler, dstPath): the mirror becomes "broken-off" (16 no mirror
+    //   to that destination, 13 already broken).
+    // - SMResyncRelationship(dstFiler, dstPath, srcFiler, srcPath): re-establishes a broken
+    //   mirror from its source on their newest common snapshot. 16 no such mirror, 13 the
+    //   source differs or the mirror is not broken, and 16 when they have no common snapshot.
+    int GetVaultMirrorRelationsInfo(std::vector<SVSMRelationshipInfo> &relationships,
+                                    const std::string &volume);
+    int SVSecondarySnapTransfer(const std::string &dstPath, const std::string &snapName);
+    int SMBreakRelationship(const std::string &dstFiler, const std::string &dstPath);
+    int SMResyncRelationship(const std::string &dstFiler, const std::string &dstPath,
+                             const std::string &srcFiler, const std::string &srcPath);
 
     // ==== SnapMirror and SnapVault relationships and transfers (replication)
 

@@ -66,6 +66,19 @@ class ManageONTAPDFMBase {
     //   final one (7 succeeded, anything else failed, with the job's text); error 16 for a job
     //   the server does not know.
     int DFMGetJobStatus(const std::string &jobId, int &status, std::string &text);
+    // Reverts (DfmRevert.cpp): the job puts primary paths back from the backup's copy on the
+    // secondary (sim/Restores.h, RestoreFromCopy). Host names are those the server knows file
+    // servers by (DFMGetHostName's); a name of its host-name table means its file server.
+    // - DFMRevert(jobId, backupInstanceId, dataSetId, paths, storageServiceId,
+    //   storageServiceNodeId, flags, reserved): starts a "revert" job of each path (its host
+    //   name and path) from the backup's current location: the backup with that id, or for an
+    //   id of 0 or less the dataset's backup (any backup when the dataset id is empty) one of
+    //   whose members holds the first path's snapshot. 13 without paths, 54 when no backup
+    //   matches. The job ends failed (status 2, with the reason) when a path cannot be put
+    //   back; paths before it stay restored.
+    int DFMRevert(std::string &jobId, int backupInstanceId, const std::string &dataSetId,
+                  const std::vector<PathInfoDfm> &paths, const std::string &storageServiceId,
+                  const std::string &storageServiceNodeId, int flags, int reserved);
 
     // ==== backup deletion and moved snapshots (delete and reconcile)
     // (DfmBackupDelete.cpp) The file server is named as array management names it: a 7-mode
@@ -103,6 +116,19 @@ class ManageONTAPDFMBase {
 class ManageONTAPDFMCMode : public ManageONTAPDFMBase {
   public:
     ~ManageONTAPDFMCMode() override;
+
+    // Restores (DfmRevert.cpp): DFMRestore3(jobId, backupInstanceId, dataSetId, paths,
+    // storageServiceId, storageServiceNodeId, flag1, flag2, flag3, volumeRestore) starts a
+    // "restore" job that puts each path (its path record's host name and path) back from the
+    // secondary snapshot its record names (destination host, volume and snapshot; a record
+    // without them uses the backup's location as DFMRevert finds it). volumeRestore restores
+    // the whole volume each path lies on. 13 without paths, 54 when a record names no
+    // secondary and no backup matches; the job fails as DFMRevert's does. The three flags
+    // change nothing.
+    int DFMRestore3(std::string &jobId, int backupInstanceId, const std::string &dataSetId,
+                    const std::vector<RestorePathInfoDfm> &paths,
+                    const std::string &storageServiceId, const std::string &storageServiceNodeId,
+                    bool flag1, bool flag2, bool flag3, bool volumeRestore);
 
   private:
     friend class ManageONTAPDFMBase;

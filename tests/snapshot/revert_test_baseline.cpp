@@ -1,0 +1,161 @@
+// The baseline shift around a 7-mode volume revert: a vault whose base the revert would
+// destroy gets the reverted-to snapshot as its base, a mirror is broken off and
+// re-synchronised, and every relationship can update again afterwards.
+#include "host/HostVocabulary.h"
+#include "revert_test_world.h"
+#include "sim/Baselines.h"
+#include "sim/Builder.h"
+#include "sim/Faults.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using namespace reverttest;
+
+class BaselineShift : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        BuildRevertWorld();
+        sim::Builder().Filer("fas7b").Volume("mirrorOld");
+        older = TakeSnapshot("fas7", "vol7", "RJ_0");
+        target = TakeSnapshot("fas7", "vol7", "RJ_1");
+        SetFile("fas7", "vol7", "/exp/f", "changed");
+        newer = TakeSnapshot("fas7", "vol7", "RJ_2");
+        sim::Builder b;
+        b.Relationship(3, {"fas7", "vol7", ""}, {"fas7b", "mirror7", ""});
+        b.Relationship(1, {"fas7", "vol7", ""}, {"fas7b", "vault7", ""});
+        b.Relationship(3, {"fas7", "vol7", ""}, {"fas7b", "mirrorOld", ""});
+        Transfer("mirror7", {older, target, newer});
+        Transfer("vault7", {newer});
+        Transfer("mirrorOld", {older});
+    }
+
+    void Transfer(const std::string &volume, const std::vector<std::string> &snapshots) {
+        sim::Lock lock(sim::WorldMutex());
+        for (const std::string &snapshot : snapshots) {
+            std::string error;
+            ASSERT_TRUE(
+                sim::TransferSnapshotNow(sim::TheWorld(), *Relationship(volume), snapshot, error))
+                << error;
+        }
+    }
+    static sim::Relationship *Relationship(const std::string &volume) {
+        return sim::FindRelationshipTo(sim::TheWorld(), "fas7b", "/vol/" + volume);
+    }
+    static sim::Relationship Copy(const std::string &volume) {
+        sim::Lock lock(sim::WorldMutex());
+        return *Relationship(volume);
+    }
+    static bool Usable(const std::string &volume) {
+        sim::Lock lock(sim::WorldMutex());
+        return sim::HasCommonBase(sim::TheWorld(), *Relationship(volume));
+    }
+    hostsim::SnapItem &Add(RevertJob &job) {
+        return job.Add(NfsIdentifier("/vol/vol7/exp", "fas7"), "fas7", "vol7", target,
+                       "/vol/vol7/exp");
+    }
+
+    std::string older, target, newer;
+};
+
+TEST_F(BaselineShift, RelationshipsWhoseBaseTheRevertDestroysAreShiftedAndStayUsable) {
+    RevertJob job;
+    Add(job);
+    EXPECT_EQ(0, job.Revert());
+    EXPECT_EQ(KDSO::SNAP_STATUS_REVERTED, job[0].Status());
+    EXPECT_EQ("e1", FileOf("fas7", "vol7", "/exp/f"));
+    EXPECT_EQ((std::vector<std::string>{older, target}), SnapshotsOf("fas7", "vol7"));
+
+    EXPECT_EQ(target, Copy("vault7").baseSnapshot);
+    EXPECT_EQ("snapmirrored", Copy("mirror7").mirrorState);
+    EXPECT_EQ(target, Copy("mirror7").baseSnapshot);
+    for (const char *volume : {"mirror7", "vault7", "mirrorOld"})
+        EXPECT_TRUE(Usable(volume)) << volume;
+    // The mirror whose base is older than the snapshot is not touched.
+    EXPECT_EQ(1, Calls("SMBreakRelationship"));
+    EXPECT_EQ(1, Calls("SMResyncRelationship"));
+    EXPECT_EQ(1, Calls("SVSecondarySnapTransfer"));
+}
+
+TEST_F(BaselineShift, WithoutTheShiftTheRevertLeavesRelationshipsUnableToUpdate) {
+    SetAdditionalSetting("sShiftBaseLineSnapForVaultAndMirror", "no");
+    RevertJob job;
+    Add(job);
+    EXPECT_EQ(0, job.Revert());
+    EXPECT_EQ(0, Calls("GetVaultMirrorRelationsInfo"));
+    EXPECT_FALSE(Usable("mirror7"));
+    EXPECT_FALSE(Usable("vault7"));
+    EXPECT_TRUE(Usable("mirrorOld"));
+}
+
+TEST_F(BaselineShift, UnregisteredDestinationStopsTheRevertAndTheBrokenMirrorIsResynced) {
+    sim::Builder().Relationship(1, {"fas7", "vol7", ""}, {"fas7c", "vaultX", ""}, newer);
+    RevertJob job;
+    Add(job);
+    Add(job);
+    EXPECT_EQ(1, job.Revert());
+    EXPECT_EQ((std::vector<int>{KDSO::SNAP_STATUS_REVERT_FAILED, KDSO::SNAP_STATUS_SNAPPED}),
+              job.States());
+    EXPECT_EQ(HOST_ERR_REVERT_FAILED, job[0].ErrorCode());
+    EXPECT_EQ("Unable to find secondary filer:[fas7c]in the db. Cannot shift the baseline "
+              "snapfor atleast one of relationships on volume:[vol7].",
+              job[0].ErrorText());
+    EXPECT_EQ(0, Calls("InPlaceVolumeRestoreFromSnap"));
+    EXPECT_EQ("changed", FileOf("fas7", "vol7", "/exp/f"));
+    EXPECT_EQ("snapmirrored", Copy("mirror7").mirrorState) << "re-synced at the end of the call";
+    EXPECT_TRUE(Usable("mirror7"));
+}
+
+TEST_F(BaselineShift, FailedResyncEndsTheCallAndTheFinalResyncRetries) {
+    RevertJob job;
+    Add(job);
+    Add(job);
+    sim::FailNext("SMResyncRelationship", 13, "busy");
+    EXPECT_EQ(2, job.Revert());
+    EXPECT_EQ((std::vector<int>{KDSO::SNAP_STATUS_REVERTED, KDSO::SNAP_STATUS_SNAPPED}),
+              job.States());
+    EXPECT_EQ(HOST_ERR_REVERT_FAILED, job[0].ErrorCode());
+    EXPECT_EQ("Failed to re-sync snapmirror relationship(Source: fas7:/vol/vol7, Destination: "
+              "fas7b:/vol/mirror7Error:[busy]",
+              job[0].ErrorText());
+    EXPECT_EQ(2, Calls("SMResyncRelationship"));
+    EXPECT_TRUE(Usable("mirror7"));
+}
+
+TEST_F(BaselineShift, DestinationKnownOnlyByAnAddressIsFoundThroughTheAliases) {
+    {
+        sim::Lock lock(sim::WorldMutex());
+        for (sim::Relationship &r : sim::TheWorld().relationships)
+            if (r.destination.volume == "mirror7")
+                r.destination.system = "10.9.0.2";
+    }
+    RevertJob job;
+    Add(job);
+    EXPECT_EQ(0, job.Revert());
+    std::vector<std::string> logs;
+    for (const hostsim::LogLine &line : job[0].Logs())
+        logs.push_back(line.text);
+    EXPECT_NE(std::find(logs.begin(), logs.end(),
+                        "Array[10.9.0.2] is added as [fas7b] in array management."),
+              logs.end());
+    sim::Lock lock(sim::WorldMutex());
+    const sim::Relationship *mirror =
+        sim::FindRelationshipTo(sim::TheWorld(), "10.9.0.2", "/vol/mirror7");
+    ASSERT_TRUE(mirror);
+    EXPECT_EQ("snapmirrored", mirror->mirrorState);
+    EXPECT_EQ(target, mirror->baseSnapshot);
+}
+
+TEST_F(BaselineShift, FailedVolumeRevertLeavesNoMirrorBroken) {
+    RevertJob job;
+    Add(job);
+    sim::FailNext("InPlaceVolumeRestoreFromSnap", 13, "refused");
+    EXPECT_EQ(1, job.Revert());
+    EXPECT_EQ("snapmirrored", Copy("mirror7").mirrorState);
+    EXPECT_EQ("changed", FileOf("fas7", "vol7", "/exp/f"));
+}
+
+} // namespace
