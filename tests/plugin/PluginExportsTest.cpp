@@ -18,6 +18,8 @@ namespace {
 const char *const kBuiltEntryPoints[] = {
     "iEndPointId",          "kdso_version",        "kdso_isSupported",      "kdso_processVPDInfo",
     "kdso_identifyDevices", "kdso_prepareDevices", "kdso_unprepareDevices", "kdso_snapDevices",
+    // reporting and pruning
+    "kdso_getArrayInfo", "GetArrayInfoFromUNCPath", "getArrayDetailsForMagPaths",
 };
 
 struct Closer {

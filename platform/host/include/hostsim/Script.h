@@ -83,6 +83,34 @@ enum class Op {
     getMountHostList,
     // KDSO::VolSnapArrayInfo
     SetArrayAliases,
+    GetArrayList,
+    GetKnownStoragePoolList,
+    GetKnownVolumeList,
+    GetKnownLunList,
+    GetMagneticMountPathList,
+    DeleteArrayList,
+    DeleteStoragePoolList,
+    DeleteVolumeList,
+    DeleteLunList,
+    DeleteMagneticMountPathList,
+    AddArrayVolumePath,
+    AddStoragePool,
+    AddVolume,
+    GetArrayCredentials,
+    AddLun,
+    FindVolume,
+    FindLun,
+    FindStoragePool,
+    // its records
+    GetArrayNameAndType,
+    GetPoolNameAndId,
+    GetVolumeDetails,
+    GetLunDetails,
+    MountPathGetDeviceList,
+    // KDSO::DFMDataSetInfo
+    GetServerCredentials,
+    // the prune requests' text getters
+    PruneGetText,
 };
 
 struct Answer {

@@ -120,7 +120,9 @@ class ManageONTAP {
     //   case; FC names also without their ':' separators. The flag says which kind the name
     //   is and is not otherwise consulted.
     // - GetSystemInformation: sSystemName is the name of what the connection reaches: the
-    //   vserver, the 7-mode filer or the cluster; the other fields stay empty.
+    //   vserver, the 7-mode filer or the cluster; sText1 the array's model, sText2 its serial
+    //   number, sText3 its ONTAP version ("<major>.<minor>.<micro>"), sText4 "7-mode" or
+    //   "cluster-mode", sText5 its UUID; the other fields stay empty.
     // - GetAggrInfo: the aggregates of the cluster (or 7-mode filer) whose name equals name
     //   (empty: all), each with its sizes, state (15 online, 2 offline) and hosting node in
     //   vNodes. On a vserver connection error 14, as the array refuses aggregate queries
@@ -293,6 +295,27 @@ class ManageONTAP {
     // ==== SnapMirror and SnapVault relationships and transfers (replication)
 
     // ==== reporting: storage pools, volumes and LUNs as reports read them
+    // (OntapReport.cpp)
+    // - GetInterfaceType: 1 a 7-mode filer, 2 a cluster's management interface, 3 a vserver.
+    // - GetLunsInfo(luns, lunPath, volume): the LUN at lunPath (exactly; 16 when none), else
+    //   every LUN of the volume named (42 when none), else every LUN the connection sees.
+    //   Each with path, size, used bytes, online flag, serial (sText1), OS type (sText2),
+    //   comment (sText3), clone parent and backing snapshot.
+    // - GetVaultMirrorRelationsInfo(relationships, path): 7-mode only (14 otherwise): the
+    //   relationships whose source or destination is the filer, narrowed to those with an
+    //   end at path when it is not empty; paths "/vol/<volume>[/<qtree>]".
+    // - GetVaultMirrorRelationsInfoCMODE(relationships): cluster mode only (14 otherwise):
+    //   the relationships whose source or destination is a vserver the connection sees;
+    //   sSrcPath "<vserver>:<volume>", sDstPath "/<vserver>/<volume>".
+    // - VolumeMountUnmountOp(volume, mount): cluster mode only (14 otherwise); unmounting
+    //   clears the volume's junction path, mounting sets "/<volume>". 42 no such volume.
+    int GetInterfaceType(MOInterfaceType &type);
+    int GetLunsInfo(std::vector<LunInfo_t> &luns, const std::string &lunPath,
+                    const std::string &volume);
+    int GetVaultMirrorRelationsInfo(std::vector<SVSMRelationshipInfo> &relationships,
+                                    const std::string &path);
+    int GetVaultMirrorRelationsInfoCMODE(std::vector<SVSMRelationshipInfo> &relationships);
+    int VolumeMountUnmountOp(const std::string &volume, bool mount);
 
     // ==== LUN provisioning: create, delete, resize, map and unmap
 
