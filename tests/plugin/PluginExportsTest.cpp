@@ -20,6 +20,8 @@ const char *const kBuiltEntryPoints[] = {
     "kdso_identifyDevices", "kdso_prepareDevices", "kdso_unprepareDevices", "kdso_snapDevices",
     // reporting and pruning
     "kdso_getArrayInfo", "GetArrayInfoFromUNCPath", "getArrayDetailsForMagPaths",
+    "kdso_getDFMDataSetInfo", "kdso_pruneDataSets", "kdso_pruneDataSetMembers",
+    "kdso_pruneStorageServices",
 };
 
 struct Closer {
