@@ -112,6 +112,12 @@ TEST_F(Prune, DatasetOutcomes) {
              sim::FailNext("DFMDeleteDataset", MO_ERR_SOCKET_CONNECT, "busy");
          },
          "ds1", "Gold", 2, 1, true},
+        {"member removal refused",
+         [] {
+             Edit([](sim::World &w) { Server(w).markedSnapshots.insert("svm2:s2:keep2"); });
+             sim::FailNext("DFMRemoveDatasetMembers", MO_ERR_SOCKET_CONNECT, "busy");
+         },
+         "ds1", "Gold", 2, 1, true},
     };
     for (const Case &c : cases) {
         sim::ResetWorld();
@@ -214,6 +220,11 @@ TEST_F(Prune, StorageServiceOutcomes) {
          "Successfully deleted storage service node SSName[GoldPolicy], SSID[ss1], NodeId[n3]."},
         {"valid snapshot on a secondary blocks", nullptr, "n2", true, 6, 2,
          "Check if any of the secondary volumes contain valid snapshots."},
+        {"listing refused",
+         [](sim::World &) {
+             sim::FailNext("DFMStorageServiceList", MO_ERR_SOCKET_CONNECT, "busy");
+         },
+         "", false, 6, 2, "Failed to get SSId[ss1]"},
         {"deletion refused",
          [](sim::World &) {
              sim::FailNext("DFMDeleteStorageService", MO_ERR_SOCKET_CONNECT, "busy");
