@@ -260,6 +260,19 @@ TEST_F(Prune, SecondaryDeletionOnOcumNeedsTheSetting) {
     EXPECT_EQ(KDSO::PRUNE_STATUS_STORAGE_SERVICE_DELETED, request.Status());
 }
 
+TEST_F(Prune, ADfmServerPassesTheWishOnWithoutValidation) {
+    Edit([](sim::World &w) { Server(w).kind = sim::ServerKind::Dfm7Mode; });
+    hostsim::StorageServicePruneRequest request;
+    Service(request, "n2");
+    request.values.deleteSecondary = true;
+    EXPECT_EQ(0, RunServices({&request}));
+    EXPECT_EQ(1, request.DeleteSecondaryAsked());
+    EXPECT_EQ(0, sim::CallCount("DFMStorageServiceNodeMemberList"));
+    EXPECT_EQ(
+        1, kdtest::CountLoggedContaining("StorageServiceNodeId[n2], DeleteSecondaryVolumes[TRUE]"));
+    EXPECT_EQ(KDSO::PRUNE_STATUS_STORAGE_SERVICE_DELETED, request.Status());
+}
+
 TEST_F(Prune, AMirrorChainIsValidatedAtItsStart) {
     Edit([](sim::World &w) {
         sim::StorageService &service = Server(w).storageServices.at(0);
