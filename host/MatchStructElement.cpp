@@ -1,8 +1,5 @@
 #include "host/MatchStructElement.h"
 
-namespace {
-
-// The text before the second '/' searched from the second character, or the whole path.
 std::string CutAfterVolume(const std::string &path) {
     const std::string::size_type first = path.find('/', 1);
     if (first == std::string::npos)
@@ -10,8 +7,6 @@ std::string CutAfterVolume(const std::string &path) {
     const std::string::size_type second = path.find('/', first + 1);
     return second == std::string::npos ? path : path.substr(0, second);
 }
-
-} // namespace
 
 bool MatchStructElement::operator()(const VolumeInfo_t &volume) const {
     return volume.sName == sName && volume.sJunctionPath == sPath;

@@ -5,6 +5,10 @@
 
 #include <string>
 
+// The text before the second '/' searched from the second character, or the whole path
+// ("/vol/vol1/qt1" -> "/vol/vol1"): what a relationship's destination path is compared by.
+std::string CutAfterVolume(const std::string &path);
+
 struct MatchStructElement {
     MatchStructElement(const std::string &name, const std::string &path)
         : sName(name), sPath(path) {}

@@ -27,6 +27,14 @@ enum eRelationshipType : std::int32_t {
     RELATIONSHIP_TYPE_VERSION_FLEXIBLE_MIRROR = 6,
 };
 
+// What a connection reaches (GetInterfaceType).
+enum MOInterfaceType : std::int32_t {
+    MO_INTERFACE_UNKNOWN = 0,
+    MO_INTERFACE_FILER = 1,   // a 7-mode filer
+    MO_INTERFACE_CLUSTER = 2, // a cluster's own management interface
+    MO_INTERFACE_VSERVER = 3, // a storage virtual machine's own management interface
+};
+
 // Fields the callers carry without reading them, known only by their width.
 typedef std::uint32_t MOValue32;
 typedef std::uint64_t MOValue64;

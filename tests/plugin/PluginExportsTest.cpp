@@ -24,6 +24,9 @@ const char *const kBuiltEntryPoints[] = {
     "kdso_revertSnaps", "kdso_fileRevert",
     "kdso_sProvVersion", "kdso_createLUNs", "kdso_deleteLUNs", "kdso_mapLUNs",
     "kdso_unmapLUNs", "kdso_resizeLUNs", "kdso_resolveLunsToUsers",
+    "kdso_getArrayInfo", "GetArrayInfoFromUNCPath", "getArrayDetailsForMagPaths",
+    "kdso_getDFMDataSetInfo", "kdso_pruneDataSets", "kdso_pruneDataSetMembers",
+    "kdso_pruneStorageServices",
 };
 // clang-format on
 

@@ -83,8 +83,9 @@ TEST_F(ServerRevert, OperationAndPermissionByServerKindAndRevertType) {
         std::string error;
         EXPECT_EQ(c.ok, Revert(c.server, c.type, error)) << c.server << c.type;
         EXPECT_EQ(c.ok ? 1 : 0, Calls("DFMRestore3") + Calls("DFMRevert")) << c.server << c.type;
-        if (c.operation)
+        if (c.operation) {
             EXPECT_EQ(1, Calls(c.operation)) << c.server << c.type;
+        }
         if (c.ok)
             EXPECT_EQ("A1", LunContents("svm1", "/vol/volA/lun1")) << c.server << c.type;
         else

@@ -196,8 +196,9 @@ TEST(RevertFaults, EachArrayCallOfTheRevertFailedInTurn) {
         const std::string now =
             c.lun ? LunContents(system, "/vol/volA/lun1") : FileOf(system, volume, "/data/f1");
         EXPECT_EQ(c.dataBack ? (c.lun ? "A1" : "n1") : "changed", now) << c.method;
-        if (c.result != 0)
+        if (c.result != 0) {
             EXPECT_NE(0, job[0].ErrorCode()) << c.method;
+        }
     }
 }
 

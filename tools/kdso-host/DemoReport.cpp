@@ -42,6 +42,8 @@ void PrintPhase(std::ostream &out, const PhaseResult &result) {
             out << "  " << item.detail;
         out << "\n";
     }
+    for (const std::string &line : result.table)
+        out << "   " << line << "\n";
     out << "   result " << result.resultCode << "; array calls " << TotalCalls(result)
         << ", connects " << result.connects;
     if (!result.arrayCalls.empty()) {

@@ -19,6 +19,7 @@ struct PhaseResult {
     bool built = true; // false: the plug-in does not export the entry point yet
     int resultCode = -1;
     std::vector<PhaseItem> items;
+    std::vector<std::string> table; // lines a phase prints after its items (a report)
     std::map<std::string, int> arrayCalls; // method -> calls during the phase
     int connects = 0;
 };

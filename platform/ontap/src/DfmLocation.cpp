@@ -2,6 +2,7 @@
 // backups are now, its backup instances and its datasets.
 #include "ontap/ManageONTAPDFM.h"
 
+#include "DfmDatasetRecord.h"
 #include "OntapCall.h"
 #include "sim/Find.h"
 
@@ -71,39 +72,6 @@ DFMBackupInstanceInfoDuplicate DescribeBackup(const sim::BackupInstance &backup)
         version.vSnapMembers.push_back(snapMember);
     }
     info.vVersionMembers.push_back(version);
-    return info;
-}
-
-DSNodeInfo DescribeNode(const sim::DatasetNode &node) {
-    DSNodeInfo info;
-    info.iId = node.id;
-    info.sName = node.name;
-    for (const sim::DatasetMember &member : node.members) {
-        DSNodeMemberInfo memberInfo;
-        memberInfo.sId = member.id;
-        memberInfo.sName = member.name;
-        memberInfo.vSubscriptions = member.subscriptions;
-        info.vMembers.push_back(memberInfo);
-    }
-    return info;
-}
-
-DataSetInfo DescribeDataset(const sim::Dataset &dataset) {
-    DataSetInfo info;
-    info.sId = dataset.id;
-    info.sName = dataset.name;
-    for (const sim::DatasetNode &node : dataset.nodes)
-        info.vNodes.push_back(DescribeNode(node));
-    for (const sim::DatasetRelationship &relationship : dataset.relationships) {
-        RelationshipInfo relationshipInfo;
-        relationshipInfo.eRelationshipType = relationship.type;
-        relationshipInfo.sSrcMemberId = relationship.sourceMemberId;
-        relationshipInfo.sSrcMemberName = relationship.sourceMemberName;
-        relationshipInfo.sDstMemberId = relationship.destinationMemberId;
-        relationshipInfo.sDstMemberName = relationship.destinationMemberName;
-        info.vRelationships.push_back(relationshipInfo);
-    }
-    info.stStatus.iConformance = dataset.conformance;
     return info;
 }
 
@@ -181,9 +149,10 @@ int ManageONTAPDFMBase::DFMBackupInstanceList(
 }
 
 int ManageONTAPDFMBase::DFMDatasetList(std::vector<DataSetInfo> &datasets,
-                                       const std::string &dataSetId, const std::string &name,
-                                       int /*reserved*/, int /*flags*/) {
-    ontap_detail::OntapCall call(GetOntap(), "DFMDatasetList", {dataSetId, name});
+                                       const std::string &dataSetId,
+                                       const std::string &storageServiceId, int /*reserved*/,
+                                       int /*flags*/) {
+    ontap_detail::OntapCall call(GetOntap(), "DFMDatasetList", {dataSetId, storageServiceId});
     if (!StartOnDataset(call, dataSetId))
         return 0;
     const sim::ManagementServer &server = call.Server();
@@ -191,9 +160,10 @@ int ManageONTAPDFMBase::DFMDatasetList(std::vector<DataSetInfo> &datasets,
     for (const sim::Dataset &dataset : server.datasets) {
         if (!dataSetId.empty() && dataset.id != dataSetId)
             continue;
-        if (!name.empty() && dataset.name != name)
+        if (!storageServiceId.empty() && !dataset.storageServiceId.empty() &&
+            dataset.storageServiceId != storageServiceId)
             continue;
-        listed.push_back(DescribeDataset(dataset));
+        listed.push_back(ontap_detail::DescribeDataset(dataset));
     }
     datasets = listed;
     return call.Succeed();

@@ -51,15 +51,22 @@ int ManageONTAP::GetVaultMirrorRelationsInfo(std::vector<SVSMRelationshipInfo> &
     ontap_detail::OntapCall call(*this, "GetVaultMirrorRelationsInfo", {volume});
     if (!StartOnFiler(call))
         return 0;
-    const sim::Volume *found = ontap_detail::RequireNamedVolume(call, volume);
-    if (!found)
-        return 0;
     std::vector<SVSMRelationshipInfo> listed;
-    for (const sim::Relationship &relationship : call.World().relationships)
-        if ((relationship.type == 1 || relationship.type == 3) &&
-            IsThisFiler(call, relationship.source.system) &&
-            relationship.source.volume == found->name)
-            listed.push_back(Describe(relationship));
+    if (volume.empty()) {
+        for (const sim::Relationship &relationship : call.World().relationships)
+            if (IsThisFiler(call, relationship.source.system) ||
+                IsThisFiler(call, relationship.destination.system))
+                listed.push_back(Describe(relationship));
+    } else {
+        const sim::Volume *found = ontap_detail::RequireNamedVolume(call, volume);
+        if (!found)
+            return 0;
+        for (const sim::Relationship &relationship : call.World().relationships)
+            if ((relationship.type == 1 || relationship.type == 3) &&
+                IsThisFiler(call, relationship.source.system) &&
+                relationship.source.volume == found->name)
+                listed.push_back(Describe(relationship));
+    }
     relationships = listed;
     return call.Succeed();
 }

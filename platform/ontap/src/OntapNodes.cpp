@@ -44,8 +44,15 @@ int ManageONTAP::GetSystemInformation(MOSystemInfo &info) {
         return 0;
     MOSystemInfo answer;
     const sim::Vserver *vserver = call.Vserver();
-    answer.sSystemName =
-        vserver && call.Array().mode == sim::Mode::Cluster ? vserver->name : call.Array().name;
+    const sim::Array &array = call.Array();
+    answer.sSystemName = vserver && array.mode == sim::Mode::Cluster ? vserver->name : array.name;
+    answer.sText1 = array.model;
+    answer.sText2 = array.serialNumber;
+    answer.sText3 = std::to_string(array.version.major) + "." +
+                    std::to_string(array.version.minor) + "." +
+                    std::to_string(array.version.micro);
+    answer.sText4 = array.mode == sim::Mode::Cluster ? "cluster-mode" : "7-mode";
+    answer.sText5 = array.uuid;
     info = answer;
     return call.Succeed();
 }

@@ -98,17 +98,6 @@ bool RoomToGrow(OntapCall &call, sim::Volume &volume, std::uint64_t growth) {
     return true;
 }
 
-LunInfo_t LunRecord(const sim::Lun &lun) {
-    LunInfo_t record;
-    record.sPath = lun.path;
-    record.llSize = lun.sizeBytes;
-    record.llUsedSize = lun.usedBytes;
-    record.bOnline = lun.online;
-    record.sCloneParent = lun.cloneParent;
-    record.sBackingSnapName = lun.backingSnapshot;
-    return record;
-}
-
 } // namespace
 
 int ManageONTAP::LunCreate(const std::string &aggregate, const std::string &volume,
@@ -206,21 +195,3 @@ int ManageONTAP::LunResize(const std::string & /*aggregate*/, const std::string 
     return call.Succeed();
 }
 
-int ManageONTAP::GetLunsInfo(std::vector<LunInfo_t> &luns, const std::string &lunPath,
-                             const std::string &volume) {
-    OntapCall call(*this, "GetLunsInfo", {lunPath, volume});
-    if (!call.Start())
-        return 0;
-    const sim::Volume *only = nullptr;
-    if (!volume.empty() && !(only = ontap_detail::RequireNamedVolume(call, volume)))
-        return 0;
-    std::vector<LunInfo_t> listed;
-    for (sim::Vserver *vserver : call.Scope())
-        for (const sim::Volume &each : vserver->volumes)
-            if (!only || &each == only)
-                for (const sim::Lun &lun : each.luns)
-                    if (lunPath.empty() || lun.path == lunPath)
-                        listed.push_back(LunRecord(lun));
-    luns = listed;
-    return call.Succeed();
-}

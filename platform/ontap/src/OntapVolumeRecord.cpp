@@ -28,6 +28,8 @@ VolumeInfo_t DescribeVolume(const sim::Volume &volume, const sim::Vserver &vserv
     info.sUUID = volume.uuid;
     info.sJunctionPath = volume.junctionPath;
     info.sVserverName = vserver.name;
+    info.sTypeAttributes =
+        volume.type == sim::VolumeType::DataProtection ? "read-only" : "read-write";
     info.iSnapshotCount = static_cast<std::int32_t>(volume.snapshots.size());
     info.llSnapReserveSize =
         volume.sizeBytes / 100 * static_cast<std::uint64_t>(volume.snapshotReservePercent);

@@ -77,10 +77,11 @@ TEST_F(OntapNodes, SystemNameIsTheVserverFilerOrCluster) {
         ManageONTAP ontap(7);
         AimAt(ontap, c.first);
         MOSystemInfo info;
-        info.sText1 = "stale";
+        info.sAttr2 = "stale";
         ASSERT_EQ(1, ontap.GetSystemInformation(info)) << c.first.fileServer;
         EXPECT_EQ(c.second, info.sSystemName) << c.first.fileServer;
-        EXPECT_EQ("", info.sText1) << "the record is replaced";
+        EXPECT_EQ("", info.sAttr2) << "the record is replaced";
+        EXPECT_FALSE(info.sText3.empty()) << "the version";
     }
 }
 

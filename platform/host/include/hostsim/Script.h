@@ -104,6 +104,35 @@ enum class Op {
     SetVolumeFlags,
     GetLunPathToResolve,
     SetIGroups,
+    // KDSO::VolSnapArrayInfo and the reporting records
+    GetArrayList,
+    GetKnownStoragePoolList,
+    GetKnownVolumeList,
+    GetKnownLunList,
+    GetMagneticMountPathList,
+    DeleteArrayList,
+    DeleteStoragePoolList,
+    DeleteVolumeList,
+    DeleteLunList,
+    DeleteMagneticMountPathList,
+    AddArrayVolumePath,
+    AddStoragePool,
+    AddVolume,
+    GetArrayCredentials,
+    AddLun,
+    FindVolume,
+    FindLun,
+    FindStoragePool,
+    // its records
+    GetArrayNameAndType,
+    GetPoolNameAndId,
+    GetVolumeDetails,
+    GetLunDetails,
+    MountPathGetDeviceList,
+    // KDSO::DFMDataSetInfo
+    GetServerCredentials,
+    // the prune requests' text getters
+    PruneGetText,
 };
 
 struct Answer {

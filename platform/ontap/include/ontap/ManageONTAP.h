@@ -120,7 +120,9 @@ class ManageONTAP {
     //   case; FC names also without their ':' separators. The flag says which kind the name
     //   is and is not otherwise consulted.
     // - GetSystemInformation: sSystemName is the name of what the connection reaches: the
-    //   vserver, the 7-mode filer or the cluster; the other fields stay empty.
+    //   vserver, the 7-mode filer or the cluster; sText1 the array's model, sText2 its serial
+    //   number, sText3 its ONTAP version ("<major>.<minor>.<micro>"), sText4 "7-mode" or
+    //   "cluster-mode", sText5 its UUID; the other fields stay empty.
     // - GetAggrInfo: the aggregates of the cluster (or 7-mode filer) whose name equals name
     //   (empty: all), each with its sizes, state (15 online, 2 offline) and hosting node in
     //   vNodes. On a vserver connection error 14, as the array refuses aggregate queries
@@ -333,7 +335,8 @@ class ManageONTAP {
     //   relationships whose source is that volume of the filer, with source and destination
     //   filers, paths and volumes, type, base snapshot, mirror state, status and id; the
     //   bookkeeping fields stay empty and iFlags 0. A volume without relationships gives an
-    //   empty list; 42 for a volume the filer does not have.
+    //   empty list; 42 for a volume the filer does not have. With volume empty: every
+    //   relationship (of any type) with an end on the filer.
     // - SVSecondarySnapTransfer(dstPath, snapName), on the SnapVault secondary: transfers the
     //   source's snapshot, which becomes the relationship's base. 16 no vault relationship to
     //   that path on this filer, or no such snapshot on the source; 103 a transfer runs.
@@ -352,6 +355,24 @@ class ManageONTAP {
     // ==== SnapMirror and SnapVault relationships and transfers (replication)
 
     // ==== reporting: storage pools, volumes and LUNs as reports read them
+    // (OntapReport.cpp)
+    // - GetInterfaceType: 1 a 7-mode filer, 2 a cluster's management interface, 3 a vserver.
+    // - GetLunsInfo(luns, lunPath, volume): the LUN at lunPath (exactly; 16 when none), else
+    //   every LUN of the volume named (42 when none), else every LUN the connection sees.
+    //   Each with path, size, used bytes, online flag, serial (sText1), OS type (sText2),
+    //   comment (sText3), clone parent and backing snapshot.
+    // - GetVaultMirrorRelationsInfo: see the relationship baselines above (reports list them
+    //   with an empty volume).
+    // - GetVaultMirrorRelationsInfoCMODE(relationships): cluster mode only (14 otherwise):
+    //   the relationships whose source or destination is a vserver the connection sees;
+    //   sSrcPath "<vserver>:<volume>", sDstPath "/<vserver>/<volume>".
+    // - VolumeMountUnmountOp(volume, mount): cluster mode only (14 otherwise); unmounting
+    //   clears the volume's junction path, mounting sets "/<volume>". 42 no such volume.
+    int GetInterfaceType(MOInterfaceType &type);
+    int GetLunsInfo(std::vector<LunInfo_t> &luns, const std::string &lunPath,
+                    const std::string &volume);
+    int GetVaultMirrorRelationsInfoCMODE(std::vector<SVSMRelationshipInfo> &relationships);
+    int VolumeMountUnmountOp(const std::string &volume, bool mount);
 
     // ==== LUN provisioning: create, delete, resize, map and unmap
     // (OntapProvisionLuns.cpp, OntapProvisionVolumes.cpp, OntapProvisionMaps.cpp)
@@ -381,9 +402,7 @@ class ManageONTAP {
     //   larger or smaller. A volume that grows by itself first grows by what the LUN's growth
     //   lacks when its aggregate has the room. Refused with 16 (no such LUN), 13 (size 0), 8
     //   (the growth does not fit in the volume's free space), 52 (volume offline).
-    // - GetLunsInfo(luns, lunPath, volume): the LUNs at lunPath and on the volume (each filter
-    //   when not empty) among the vservers the connection sees: path, size, used bytes, online,
-    //   clone parent and backing snapshot. A volume that names nothing gives 42.
+    // - GetLunsInfo: see reporting above.
     // - TakeVolOffline(volume): the volume goes offline (1 also when it is offline already);
     //   refused with 13 for a vserver's root volume.
     // - DestroyVolume(volume, reserved): removes an offline volume with everything on it;
@@ -414,8 +433,6 @@ class ManageONTAP {
                            const std::string &lunPath);
     int LunResize(const std::string &aggregate, const std::string &volume,
                   const std::string &lunPath, std::uint64_t size, bool force, bool spaceReserved);
-    int GetLunsInfo(std::vector<LunInfo_t> &luns, const std::string &lunPath,
-                    const std::string &volume);
     int TakeVolOffline(const std::string &volume);
     int DestroyVolume(const std::string &volume, const std::string &reserved);
     int GetInitiatorsMappedToLUN(const std::string &lunPath, bool flag,

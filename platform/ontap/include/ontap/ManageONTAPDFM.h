@@ -45,9 +45,11 @@ class ManageONTAPDFMBase {
     //   id (every id when 0 or less): id, dataset id, node id and name, one version whose
     //   snapshot members carry the primary and secondary paths. An unknown dataset is error
     //   88; no matching backup succeeds with an empty list.
-    // - DFMDatasetList: the dataset with that id and name (each when not empty; every
-    //   dataset when both are), with its nodes and their members, relationships and
-    //   conformance. An id the server does not know is error 88. The numbers change nothing.
+    // - DFMDatasetList: the dataset with that id (every dataset when empty) of that storage
+    //   service (when both the argument and the dataset's own storage service are set they
+    //   must be equal), with its nodes and their members and resource pools, relationships,
+    //   conformance and its storage service id as sText1. An id the server does not know is
+    //   error 88. The numbers change nothing.
     int DFMGetHostName(std::string &hostName, const std::string &fileServer, bool &hostFlag);
     int DFMGetBackupLocation(std::vector<BackupLocationInfo> &locations, int backupInstanceId,
                              const std::vector<VersionMemberInfo> &members,
@@ -57,7 +59,7 @@ class ManageONTAPDFMBase {
                               const std::string &dataSetId, MOValue64 reserved,
                               int backupInstanceId, int flags);
     int DFMDatasetList(std::vector<DataSetInfo> &datasets, const std::string &dataSetId,
-                       const std::string &name, int reserved, int flags);
+                       const std::string &storageServiceId, int reserved, int flags);
 
     // ==== restores and secondary copies made mountable (mount, revert)
     // Jobs (DfmJobs.cpp): a restore or revert operation starts a job on the server (see
@@ -102,6 +104,43 @@ class ManageONTAPDFMBase {
                       const std::string &path);
 
     // ==== datasets, storage services and pruning (reporting)
+    // (DfmDatasets.cpp, DfmPrune.cpp)
+    // - DFMRemoveDatasetMembers(dataSetId, storageServiceId, names, deleteSecondary): removes
+    //   the members of those names from every node of the dataset, with the relationships
+    //   that start at them; with deleteSecondary also the members those relationships lead
+    //   to. 88 unknown dataset, 16 a name the dataset does not hold (nothing removed).
+    // - DFMDeleteDataset(reference, deleteSecondary): deletes the dataset of the reference's
+    //   dataset id; 88 when the server does not know it.
+    // - DFMStorageServiceList(services, id): the storage service with that id (every one when
+    //   empty): its name as sAttr2, its nodes (sId, name as sAttr3), its datasets and its node
+    //   connections (ids, names, type). 87 for an id the server does not know.
+    // - DFMStorageServiceNodeMemberList(members, id, nodeId, reserved): the member volumes of
+    //   that node of the service, each with its node id as sAttr7. 87 unknown service, 16
+    //   unknown node.
+    // - DFMDeleteStorageServiceNode(id, nodeId, deleteSecondary): removes the node and its
+    //   connections; 87 / 16 as above. DFMDeleteStorageService(id, reserved, deleteSecondary):
+    //   removes the service; 87 when unknown.
+    // - DFMIsSnapshotMarkedForExpiration(fileServer, volume, snapshot): 1 when the server has
+    //   "<file server>:<volume>:<snapshot name>" among its marked snapshots (file server
+    //   compared without regard to case); otherwise 0 with error 54 when no member of a
+    //   dataset or storage service of the server lies on that file server and volume (the
+    //   server does not know the snapshot), else error 16 (known and not marked).
+    // - DFMDatasetMemberList(record, storageServiceId, reserved), on an OCUM server's object:
+    //   the record becomes the storage service's view: its id and name, one node per service
+    //   node (ids from 1 in order) with its members, and the relationships of the service's
+    //   datasets. 87 for an unknown service.
+    int DFMRemoveDatasetMembers(const std::string &dataSetId, const std::string &storageServiceId,
+                                const std::vector<std::string> &names, bool deleteSecondary);
+    int DFMDeleteDataset(const DataSetReference &reference, bool deleteSecondary);
+    int DFMStorageServiceList(std::vector<StorageServiceInfo> &services, const std::string &id);
+    int DFMStorageServiceNodeMemberList(std::vector<DSNodeMemberInfo> &members,
+                                        const std::string &id, const std::string &nodeId,
+                                        const std::string &reserved);
+    int DFMDeleteStorageServiceNode(const std::string &id, const std::string &nodeId,
+                                    bool deleteSecondary);
+    int DFMDeleteStorageService(const std::string &id, int reserved, bool deleteSecondary);
+    int DFMIsSnapshotMarkedForExpiration(const std::string &fileServer, const std::string &volume,
+                                         const SnapShotInfo_t &snapshot);
 
   protected:
     ManageONTAPDFMBase(std::uint64_t jobId, eDFMType kind);
@@ -129,6 +168,10 @@ class ManageONTAPDFMCMode : public ManageONTAPDFMBase {
                     const std::vector<RestorePathInfoDfm> &paths,
                     const std::string &storageServiceId, const std::string &storageServiceNodeId,
                     bool flag1, bool flag2, bool flag3, bool volumeRestore);
+
+    // Dataset reporting (DfmDatasets*.cpp): see the pruning section of the base class.
+    int DFMDatasetMemberList(DataSetInfo &record, const std::string &storageServiceId,
+                             const std::string &reserved);
 
   private:
     friend class ManageONTAPDFMBase;
