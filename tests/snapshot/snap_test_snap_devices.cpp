@@ -419,6 +419,38 @@ TEST_F(HyperV, ExistingCloneIsNotUsed) {
                 "file server. This lun clone cannot be used for HyperV snapbackup.");
 }
 
+// A failing clone call ends the file-server loop: the next file server is not touched, and
+// its devices are told why.
+TEST_F(HyperV, FailingCloneCallEndsTheFileServerLoop) {
+    Add("svm1", "volA", "lun1");
+    Add("svm2", "volD", "lun1");
+    HyperVJob();
+    sim::FailNext("CloneLunFromSnap", 13, "injected");
+    EXPECT_EQ(1, job.Snap());
+    EXPECT_EQ(1, Calls("CloneLunFromSnap"));
+    EXPECT_EQ((std::vector<int>{kFailed, kFailed}), job.States());
+    ExpectError(0, HOST_ERR_LUN_CLONE_FAILED,
+                "Unable to clone LUN [/vol/volA/lun1] to "
+                "[/vol/volA/GRP_1700000000__vol_volA_lun1_0].Error [injected]");
+    ExpectError(1, HOST_ERR_SNAPSHOT_FAILED, kStoppedAtSvm1);
+    EXPECT_EQ(2u, LunPathsOf("svm2", "volD").size()) << "no clone on svm2";
+}
+
+// A device whose location cannot be read again has no LUN to clone: no clone call is made
+// for it, and the others are still cloned.
+TEST_F(HyperV, DeviceWithoutALunPathMakesNoCloneCall) {
+    Add("svm1", "volA", "lun1");
+    Add("svm1", "volA", "lun2");
+    HyperVJob();
+    // The volume list reads the location; the clone step's read fails.
+    job.Item(1).Script().Push(hostsim::Op::GetSnapMetadata, hostsim::Answer::AsHost());
+    job.Item(1).Script().Push(hostsim::Op::GetSnapMetadata, hostsim::Answer::Fail());
+    EXPECT_EQ(2, job.Snap());
+    EXPECT_EQ(1, Calls("CloneLunFromSnap"));
+    EXPECT_EQ((std::vector<int>{kSnapped, kFailed}), job.States());
+    ExpectError(1, HOST_ERR_SNAPSHOT_FAILED, "Failed to get lun path from the database.");
+}
+
 TEST_F(HyperV, AtOntap82OrWhenTheLastDeviceIsACloneTheSnapshotIsTaken) {
     Add("svm1", "volA", "lun1");
     Add("svm1", "volA", "lun2");
