@@ -34,5 +34,8 @@ class CallMeter {
     int m_connects = 0;
 };
 
+// The host's item state in words ("snapped" for 5, "mounted" for 12).
+const char *StateName(int state);
+
 void PrintPhase(std::ostream &out, const PhaseResult &result);
 void PrintSummary(std::ostream &out, const std::vector<PhaseResult> &results);
