@@ -77,6 +77,22 @@ TEST(RunCommand, MistakesGiveTheUsageOnStandardError) {
     }
 }
 
+// The embedded world: every source is snapped, and the log goes beside kdso-host.
+TEST(RunCommand, DefaultWorldLogsBesideKdsoHost) {
+    std::string log = KDSO_HOST_PATH;
+    log = log.substr(0, log.rfind('/')) + "/kdso-host.log";
+    std::remove(log.c_str());
+    const Outcome run = Start("demo");
+    EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+    const std::string backup = run.out.substr(run.out.find("== backup"));
+    EXPECT_THAT(backup,
+                HasSubstr("targethostname:svm1}\n      state 5 snapped  snapshot svm1|vol_nfs|"));
+    EXPECT_THAT(backup, HasSubstr("UNC-NT_svm2\\\\share1,type:unc}\n      state 5 snapped"));
+    EXPECT_THAT(backup, Not(HasSubstr("snap failed")));
+    struct stat info {};
+    EXPECT_EQ(0, stat(log.c_str(), &info)) << log;
+}
+
 // A world of one's own: its LUN, its filer's export and the share of a vserver that the
 // plug-in registers itself are the job; the plug-in is found beside the build without
 // --plugin; the log goes where --log says.
