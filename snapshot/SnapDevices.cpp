@@ -94,6 +94,9 @@ int SnapDevices(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util
     std::vector<LunsRenamed> moves;
     if (MoveCloneLuns(call, moves))
         SnapFileServers(call);
+    else
+        call.stopReason = "No snapshot was taken: the LUNs of a clone device of the job could "
+                          "not be moved aside.";
     RestoreCloneLuns(call, moves);
     ReportUnsnappedDevices(call);
 

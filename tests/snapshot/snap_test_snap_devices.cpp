@@ -286,9 +286,14 @@ TEST_F(CloneDevices, FailedSecondMoveIsUndoneAndNothingIsSnapped) {
 
 TEST_F(CloneDevices, FailedFirstMoveIsReportedWithTheMappedError) {
     AddClone("lun1", "lun2");
+    Add("fas7", "vol9", "lun1");
     sim::FailNext("LunRename", 34, "injected");
     EXPECT_EQ(1, job.Snap());
     EXPECT_EQ(1, Calls("LunRename"));
+    EXPECT_EQ((std::vector<int>{kFailed, kFailed}), job.States());
+    ExpectError(1, HOST_ERR_SNAPSHOT_FAILED,
+                "No snapshot was taken: the LUNs of a clone device of the job could not be moved "
+                "aside.");
     ExpectError(0, HOST_ERR_SOCKET_CONNECT,
                 "Unable to rename [/vol/volA/lun1] to [/vol/volA/lun1_exclude].Error [Socket "
                 "connect error.]");
