@@ -182,6 +182,20 @@ TEST_F(SnapDevices, FileServerThatDoesNotConnectFailsItsDevicesAndThenNextRuns) 
     EXPECT_EQ(1u, job.Item(0).Reports().size());
 }
 
+// The volume list stops at a device whose array is unknown: that device keeps the list's own
+// report, and every other device learns that no snapshot was taken.
+TEST_F(SnapDevices, VolumeListRefusalTellsEveryDeviceWhy) {
+    Add("svm1", "volA", "lun1");
+    Add("nosuch", "volX", "lun1");
+    EXPECT_EQ(1, job.Snap());
+    EXPECT_EQ((std::vector<int>{kFailed, kFailed}), job.States());
+    EXPECT_EQ(HOST_ERR_ARRAY_CREDENTIALS, job.Item(1).ErrorCode());
+    ExpectError(0, HOST_ERR_SNAPSHOT_FAILED,
+                "No snapshot was taken: device [" + job.Item(1).Data().sourceDevice +
+                    "] of the job carries no readable snapshot location of this job.");
+    EXPECT_EQ(0, Calls("CreateOntapMultiSnap") + Calls("CreateOntapSnap"));
+}
+
 // A device that preparation passed over keeps state 2 and is not snapped, even where an
 // earlier job left a location in its metadata.
 TEST_F(SnapDevices, DeviceThatWasNotPreparedIsNotSnappedAtAStaleLocation) {
@@ -348,6 +362,24 @@ TEST_F(CloneDevices, UndoGoesOnPastADeviceThatCannotBeMovedBack) {
                 "[/vol/volA/lun1] lies at [/vol/volA/lun1_exclude] and [/vol/volA/lun1] holds the "
                 "clone LUN of [/vol/volA/lun2].");
     ExpectError(1, 0, "");
+}
+
+// A clone device whose location cannot be read back keeps its LUNs moved: the call fails.
+TEST_F(CloneDevices, UnreadableLocationAtTheMoveBackFailsTheCall) {
+    AddClone("lun1", "lun2");
+    EXPECT_EQ(0, job.Snap());
+    // The move back reads the source's location, then the clone's: the last two reads.
+    const int reads = job.Item(0).Script().Calls(hostsim::Op::GetSnapMetadata);
+    EditVolume("svm1", "volA", [](sim::Volume &v) { v.snapshots.clear(); });
+    job.Item(0).Script().Push(hostsim::Op::GetSnapMetadata, hostsim::Answer::AsHost(), reads - 2);
+    job.Item(0).Script().Push(hostsim::Op::GetSnapMetadata, hostsim::Answer::Fail());
+    EXPECT_EQ(1, job.Snap());
+    EXPECT_EQ(kFailed, job.Item(0).Status());
+    EXPECT_EQ(
+        (std::vector<std::string>{"/vol/volA/lun1_exclude", "/vol/volA/lun1", "/vol/volA/lun3"}),
+        LunPathsOf("svm1", "volA"));
+    EXPECT_NE(std::string::npos, job.Item(0).ErrorText().find("Unable to get the filer and volume"))
+        << job.Item(0).ErrorText();
 }
 
 // The move back is tried once more on a connection of its own: one failed rename leaves
