@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char *kPasswordKey = "hostPassword";
 constexpr const char *kPasswordEnd = ",engineName:";
+constexpr const char *kPasswordMask = "********";
 
 // One item of the text: its key and where its value lies.
 struct Item {
@@ -130,20 +131,19 @@ bool ParseArrayInfo(KDUint64 jobId, const std::string &text, std::string &name, 
 
 namespace {
 
-// Masks every value that follows "hostPassword:", wherever the key stands, up to the next
-// ",engineName:" or the end. The password the parser reads always lies inside one of them.
+// Everything from the first "hostPassword:" up to the last ",engineName:" (or the end)
+// becomes one mask of fixed length: a password may itself hold ",engineName:", and the mask
+// tells nothing of its length.
 void MaskPasswords(std::string &copy) {
     const std::string key = std::string(kPasswordKey) + ":";
-    std::size_t pos = copy.find(key);
-    while (pos != std::string::npos) {
-        const std::size_t begin = pos + key.size();
-        std::size_t end = copy.find(kPasswordEnd, begin);
-        if (end == std::string::npos)
-            end = copy.size();
-        for (std::size_t i = begin; i < end; ++i)
-            copy[i] = '*';
-        pos = copy.find(key, end);
-    }
+    const std::size_t pos = copy.find(key);
+    if (pos == std::string::npos)
+        return;
+    const std::size_t begin = pos + key.size();
+    std::size_t end = copy.rfind(kPasswordEnd);
+    if (end == std::string::npos || end < begin)
+        end = copy.size();
+    copy.replace(begin, end - begin, kPasswordMask);
 }
 
 } // namespace

@@ -26,7 +26,8 @@ bool ParseArrayInfo1(KDUint64 jobId, const std::string &text, std::string &name,
 bool ParseArrayInfo(KDUint64 jobId, const std::string &text, std::string &name, std::string &user,
                     std::string &password);
 
-// Logs "ArrayInfo [<text>]." at level 0 with every password masked: each character after
-// "hostPassword:" up to the following ",engineName:", or to the end of the text when none
-// follows, becomes '*'. False (with "Failed to allocate buffer") when no copy can be made.
+// Logs "ArrayInfo [<text>]." at level 0 with the password masked: the text from the first
+// "hostPassword:" up to the last ",engineName:", or to the end of the text when none follows,
+// becomes "********" whatever its length. False (with "Failed to allocate buffer") when no
+// copy can be made.
 bool PrintArrayInfo(const std::string &text);

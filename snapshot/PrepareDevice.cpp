@@ -182,10 +182,19 @@ ManageONTAP *Connect(PrepareCallState &call, PreparedDevice &device) {
     if (GetRegInt(nullptr, "nAllowNetappCmodeSnapPriorTo8.2", &allowOlder) && allowOlder > 0)
         return ontap;
     int major = 0, minor = 0, micro = 0;
-    const bool read = ontap->GetFileServerVersion(major, minor, micro, false) == 1;
+    if (ontap->GetFileServerVersion(major, minor, micro, false) != 1) {
+        // An unread version says nothing of the array's age: the array's own error stands.
+        std::uint32_t code = 0;
+        std::string text;
+        LastArrayError(*ontap, code, text);
+        LogFailure(item, static_cast<int>(code),
+                   "Unable to read the ONTAP version of file server [" + device.entry.sArrayName +
+                       "]. Error[" + text + "]");
+        return nullptr;
+    }
     call.ontapMajor = major;
     call.ontapMinor = minor;
-    if (!read || major < 8 || (major == 8 && minor < 2)) {
+    if (major < 8 || (major == 8 && minor < 2)) {
         LogFailure(item, 0,
                    "Snap backup for NetApp cluster mode is supported only for Ontap version 8.2 "
                    "and later.");

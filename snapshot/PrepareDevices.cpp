@@ -7,7 +7,10 @@
 #include "kd/EvDebug.h"
 #include "kd/KdSleep.h"
 #include "snapshot/PrepareDevice.h"
+#include "snapshot/PresentItems.h"
 #include "snapshot/VolumePhase.h"
+
+#include <vector>
 
 namespace {
 
@@ -26,15 +29,21 @@ void PrepareItems(PrepareCallState &call, KDSO::SnapInfo **items, std::int16_t c
     RunVolumePhase(call, items, count);
 }
 
-int PrepareDevices(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util) {
-    const KDUint64 jobId = util ? util->getJobId() : 0;
+int PrepareDevices(KDSO::SnapInfo **hostItems, std::int16_t count, KDSO::KDOSUtil *util) {
+    if (!util) {
+        EvDebug().DebugLvl(kPrepareTag, -1, "%s", "Snap Util object is null");
+        return kResultNoneSucceeded;
+    }
+    const KDUint64 jobId = util->getJobId();
+    // Null entries of the host's array are passed over; they count as not prepared.
+    std::vector<KDSO::SnapInfo *> items = PresentItems(hostItems, count);
     const std::uint32_t startTime = static_cast<std::uint32_t>(kdclock::Now());
     NAArrayInfoCache arrayCache(jobId);
     NAConnectionObjectCache connections(jobId, util, &arrayCache);
     HostBuffer buffer;
     PrepareCallState call(util, jobId, startTime, arrayCache, connections, buffer);
     if (AllocateWorkBuffer(buffer, kPrepareTag, jobId, kAllocFailedText))
-        PrepareItems(call, items, items ? count : 0);
+        PrepareItems(call, items.data(), static_cast<std::int16_t>(items.size()));
     buffer.Reset();
     const int result = ComputeResultCode(call.preparedCount, count);
     if (call.registrationAttempted)
@@ -56,9 +65,10 @@ int kdso_prepareDevices(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUt
 
 int kdso_unprepareDevices(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil * /*util*/) {
     try {
-        for (std::int16_t i = 0; items && i < count; ++i) {
-            items[i]->SetSnapMetadata(SM_MDT_SNAP_UUID, nullptr);
-            items[i]->SetStatus(KDSO::SNAP_STATUS_UNPREPARED);
+        // The utility object is not needed here; null entries are passed over.
+        for (KDSO::SnapInfo *item : PresentItems(items, count)) {
+            item->SetSnapMetadata(SM_MDT_SNAP_UUID, nullptr);
+            item->SetStatus(KDSO::SNAP_STATUS_UNPREPARED);
         }
         DebugWaitFor("unprepare.debug");
     } catch (...) {

@@ -1,7 +1,9 @@
 #include "snapshot/SnapFileServer.h"
 
 #include "host/HostVocabulary.h"
+#include "identify/SnapLocation.h"
 #include "kd/EvDebug.h"
+#include "ontap/OntapErrors.h"
 #include "snapshot/ArrayErrorMap.h"
 #include "snapshot/BufferedReads.h"
 #include "snapshot/SnapHyperV.h"
@@ -34,12 +36,58 @@ bool ScanBusyVolumes(SnapCallState &call, FsToSnapMap &fileServer) {
     return busyMark;
 }
 
+// What the devices of one volume record, against the snapshot the file server's call takes.
+struct VolumeRecords {
+    std::vector<bool> matches;         // per device: it records this snapshot on this volume
+    std::vector<std::string> recorded; // per device: the snapshot and volume it records
+    bool anyMatch = false;
+};
+
+// A device may be reported snapped only at the snapshot its metadata names: the file
+// server's snapshot name, on its own volume. Devices that preparation did not name together
+// (the volume phase did not run) record other names, which no call takes.
+std::vector<VolumeRecords> ReadRecords(SnapCallState &call, const FsToSnapMap &fileServer) {
+    std::vector<VolumeRecords> all;
+    for (const VolToGroupMap &volume : fileServer.vVolumes) {
+        VolumeRecords records;
+        for (KDSO::SnapInfo *item : volume.vSnapInfos) {
+            std::string value, arrayName, volumeName, snapshot, path;
+            const bool read =
+                ReadMetadataInto(call.buffer, item, SM_MDT_SNAP_UUID, value) &&
+                ParseUniqueId(call.jobId, value.c_str(), arrayName, volumeName, snapshot, path);
+            const bool match =
+                read && snapshot == fileServer.sSnapName && volumeName == volume.sVolumeName;
+            records.matches.push_back(match);
+            records.recorded.push_back("snapshot [" + snapshot + "] of volume [" + volumeName +
+                                       "]");
+            records.anyMatch = records.anyMatch || match;
+        }
+        all.push_back(records);
+    }
+    return all;
+}
+
+bool AllMatch(const std::vector<VolumeRecords> &records) {
+    for (const VolumeRecords &volume : records)
+        for (bool match : volume.matches)
+            if (!match)
+                return false;
+    return true;
+}
+
+// A volume takes part in the snapshot call unless it is busy or none of its devices records
+// the file server's snapshot.
+bool TakesPart(const VolToGroupMap &volume, const VolumeRecords &records) {
+    return !volume.bBusySnaps && records.anyMatch;
+}
+
 // The snapshot call of the file server; records receives the per-volume results.
 void TakeSnapshot(SnapCallState &call, ManageONTAP &ontap, const FsToSnapMap &fileServer,
+                  const std::vector<VolumeRecords> &deviceRecords,
                   std::vector<MoErrCode_t> &records) {
     if (fileServer.vVolumes.size() == 1) {
         const VolToGroupMap &volume = fileServer.vVolumes.front();
-        if (volume.bBusySnaps)
+        if (!TakesPart(volume, deviceRecords.front()))
             return;
         call.running =
             ontap.CreateOntapSnap(VolumeForArray(ontap, volume), fileServer.sSnapName) == 1;
@@ -49,9 +97,11 @@ void TakeSnapshot(SnapCallState &call, ManageONTAP &ontap, const FsToSnapMap &fi
         return;
     }
     std::vector<std::string> volumes;
-    for (const VolToGroupMap &volume : fileServer.vVolumes)
-        if (!volume.bBusySnaps)
-            volumes.push_back(VolumeForArray(ontap, volume));
+    for (std::size_t v = 0; v < fileServer.vVolumes.size(); ++v)
+        if (TakesPart(fileServer.vVolumes[v], deviceRecords[v]))
+            volumes.push_back(VolumeForArray(ontap, fileServer.vVolumes[v]));
+    if (volumes.empty())
+        return;
     call.running = ontap.CreateOntapMultiSnap(volumes, fileServer.sSnapName, records,
                                               fileServer.bConsistent) == 1;
 }
@@ -73,8 +123,9 @@ struct VolumeOutcome {
     std::string text = "Snapshot creation failed.";
 };
 
-VolumeOutcome OutcomeOf(const VolToGroupMap &volume, const std::string &arrayName,
-                        const std::vector<MoErrCode_t> &records, std::size_t &cursor) {
+VolumeOutcome OutcomeOf(const VolToGroupMap &volume, const VolumeRecords &deviceRecords,
+                        const std::string &arrayName, const std::vector<MoErrCode_t> &records,
+                        std::size_t &cursor) {
     VolumeOutcome outcome;
     if (volume.bBusySnaps) {
         outcome.code = HOST_ERR_BUSY_SNAPSHOTS;
@@ -82,7 +133,7 @@ VolumeOutcome OutcomeOf(const VolToGroupMap &volume, const std::string &arrayNam
                        volume.sVolumeName + "] on file server:[" + arrayName + "]. ";
         return outcome;
     }
-    if (cursor >= records.size())
+    if (!deviceRecords.anyMatch || cursor >= records.size())
         return outcome;
     const MoErrCode_t &record = records[cursor++];
     if (record.iErrorCode == 0)
@@ -95,17 +146,30 @@ VolumeOutcome OutcomeOf(const VolToGroupMap &volume, const std::string &arrayNam
 }
 
 void ReportPerVolume(SnapCallState &call, const FsToSnapMap &fileServer,
+                     const std::vector<VolumeRecords> &deviceRecords,
                      const std::vector<MoErrCode_t> &records) {
     const std::string &arrayName = fileServer.stArrayCreds.sArrayName;
     std::size_t cursor = 0;
-    for (const VolToGroupMap &volume : fileServer.vVolumes) {
-        const VolumeOutcome outcome = OutcomeOf(volume, arrayName, records, cursor);
-        for (KDSO::SnapInfo *item : volume.vSnapInfos) {
+    for (std::size_t v = 0; v < fileServer.vVolumes.size(); ++v) {
+        const VolToGroupMap &volume = fileServer.vVolumes[v];
+        const VolumeOutcome outcome =
+            OutcomeOf(volume, deviceRecords[v], arrayName, records, cursor);
+        for (std::size_t d = 0; d < volume.vSnapInfos.size(); ++d) {
+            KDSO::SnapInfo *item = volume.vSnapInfos[d];
+            if (!deviceRecords[v].matches[d]) {
+                item->SetStatus(KDSO::SNAP_STATUS_SNAP_FAILED);
+                call.Fail(item, HOST_ERR_SNAPSHOT_FAILED,
+                          "Not snapped: the device records " + deviceRecords[v].recorded[d] +
+                              ", but file server [" + arrayName + "] is snapped as [" +
+                              fileServer.sSnapName + "] on volume [" + volume.sVolumeName +
+                              "]. Prepare the job again.");
+                continue;
+            }
             item->SetStatus(outcome.state);
             if (outcome.state == KDSO::SNAP_STATUS_SNAPPED)
                 ++call.successCount;
             else
-                ReportSnapFailure(item, outcome.code, outcome.text);
+                call.Fail(item, outcome.code, outcome.text);
         }
     }
     EvDebug log;
@@ -119,6 +183,25 @@ void ReportPerVolume(SnapCallState &call, const FsToSnapMap &fileServer,
                      call.successCount, call.count - call.successCount, arrayName.c_str());
 }
 
+// The file server does not connect: none of its devices can be snapped.
+void ReportNotConnected(SnapCallState &call, const FsToSnapMap &fileServer, ManageONTAP *ontap) {
+    const std::string &name = fileServer.stArrayCreds.sArrayName;
+    std::string text;
+    int error = MO_ERR_CONNECTION;
+    if (ontap)
+        error = ontap->GetLastError(text);
+    else
+        text = "No connection to file server [" + name + "] could be made";
+    std::uint32_t code = 0;
+    MontapErrToMM(static_cast<std::uint32_t>(error), code, text);
+    for (const VolToGroupMap &volume : fileServer.vVolumes)
+        for (KDSO::SnapInfo *item : volume.vSnapInfos) {
+            item->SetStatus(KDSO::SNAP_STATUS_SNAP_FAILED);
+            call.Fail(item, static_cast<int>(code),
+                      "Unable to connect to file server [" + name + "].Error [" + text + "]");
+        }
+}
+
 } // namespace
 
 void SnapFileServer(SnapCallState &call, FsToSnapMap &fileServer) {
@@ -126,20 +209,26 @@ void SnapFileServer(SnapCallState &call, FsToSnapMap &fileServer) {
     const montapConnectType connectType = ReadConnectType(call, first, call.items[call.count - 1]);
     ManageONTAP *ontap = call.connections.GetOntapConnectionObject(
         fileServer.stArrayCreds.sArrayName, first, 0, connectType);
-    if (!ontap || ontap->OpenConnection() != 1)
-        return;
-    if (TakesHyperVPath(call, *ontap)) {
-        CloneHyperVLuns(call, *ontap, fileServer);
+    if (!ontap || ontap->OpenConnection() != 1) {
+        ReportNotConnected(call, fileServer, ontap);
         return;
     }
-    const bool busyMark = ScanBusyVolumes(call, fileServer);
-    std::vector<MoErrCode_t> records;
-    if (fileServer.bConsistent && busyMark)
-        call.running = false;
-    else
-        TakeSnapshot(call, *ontap, fileServer, records);
-    if (call.running && !busyMark)
-        ReportAllSnapped(call, fileServer);
-    else
-        ReportPerVolume(call, fileServer, records);
+    if (TakesHyperVPath(call, *ontap)) {
+        CloneHyperVLuns(call, *ontap, fileServer);
+    } else {
+        const bool busyMark = ScanBusyVolumes(call, fileServer);
+        const std::vector<VolumeRecords> deviceRecords = ReadRecords(call, fileServer);
+        std::vector<MoErrCode_t> records;
+        if (fileServer.bConsistent && busyMark)
+            call.running = false;
+        else
+            TakeSnapshot(call, *ontap, fileServer, deviceRecords, records);
+        if (call.running && !busyMark && AllMatch(deviceRecords))
+            ReportAllSnapped(call, fileServer);
+        else
+            ReportPerVolume(call, fileServer, deviceRecords, records);
+    }
+    if (!call.running)
+        call.stopReason = "Not snapped: the job stopped at file server [" +
+                          fileServer.stArrayCreds.sArrayName + "], whose snapshot failed.";
 }

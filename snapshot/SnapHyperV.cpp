@@ -18,6 +18,7 @@ void CloneDeviceLun(SnapCallState &call, ManageONTAP &ontap, KDSO::SnapInfo *ite
     if (!ReadMetadataInto(call.buffer, item, SM_MDT_SNAP_UUID, value) ||
         !ParseUniqueId(call.jobId, value.c_str(), arrayName, volume, snapName, lunPath)) {
         logTo->LogMessage(2, kSnapTag, "%s", "Failed to get lun path from the database.");
+        call.Fail(item, HOST_ERR_SNAPSHOT_FAILED, "Failed to get lun path from the database.");
         return;
     }
     std::string cloneName, clonePath;
@@ -31,14 +32,21 @@ void CloneDeviceLun(SnapCallState &call, ManageONTAP &ontap, KDSO::SnapInfo *ite
     bool existed = false;
     call.running = ontap.CloneLunFromSnap(volume, "", lunPath, clonePath, existed) == 1;
     if (existed) {
-        logTo->LogMessage(2, kSnapTag,
-                          "LUN clone [%s] already present on the file server. This lun clone "
-                          "cannot be used for HyperV snapbackup.",
-                          clonePath.c_str());
+        const std::string text = "LUN clone [" + clonePath +
+                                 "] already present on the file server. This lun clone cannot "
+                                 "be used for HyperV snapbackup.";
+        logTo->LogMessage(2, kSnapTag, "%s", text.c_str());
+        call.Fail(item, HOST_ERR_LUN_CLONE_FAILED, text);
         return;
     }
-    if (!call.running)
+    if (!call.running) {
+        std::string error;
+        ontap.GetLastError(error);
+        call.Fail(item, HOST_ERR_LUN_CLONE_FAILED,
+                  "Unable to clone LUN [" + lunPath + "] to [" + clonePath + "].Error [" + error +
+                      "]");
         return;
+    }
     logTo->LogMessage(1, kSnapTag, "%s", "Clone created successfully");
     ++call.successCount;
     item->SetStatus(KDSO::SNAP_STATUS_SNAPPED);

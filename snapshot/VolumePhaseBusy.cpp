@@ -21,58 +21,38 @@ std::string LastErrorText(const ManageONTAP &ontap) {
     return text;
 }
 
-class BusyCheck {
-  public:
-    explicit BusyCheck(PrepareCallState &call) : m_call(call) {}
-
-    // Examines the volumes of one file server, unless an earlier volume set the skip flag.
-    void Examine(ManageONTAP &ontap, const FsToSnapMap &fileServer) {
-        if (m_skip)
-            return;
-        for (const VolToGroupMap &volume : fileServer.vVolumes)
-            ExamineVolume(ontap, fileServer.stArrayCreds.sArrayName, volume);
+// Asks one volume whether its snapshots may be kept busy by LUN clones and, when they may
+// and the job makes no clone, whether they are; marks its devices when they are.
+void ExamineVolume(PrepareCallState &call, ManageONTAP &ontap, const std::string &fileServer,
+                   const VolToGroupMap &volume) {
+    EvDebug log;
+    const std::string &name = VolumeForArray(ontap, volume);
+    bool dependencyOn = true;
+    if (ontap.IsSnapCloneDependencyOn(name, dependencyOn) != 1) {
+        log.DebugLvl(kPrepareTag, -1, call.jobId,
+                     "Error:Unable find if snap clone dependency is on for volume:[%s] on file "
+                     "server:[%s] : error : [%s].",
+                     volume.sVolumeName.c_str(), fileServer.c_str(), LastErrorText(ontap).c_str());
+        return;
     }
-
-  private:
-    void ExamineVolume(ManageONTAP &ontap, const std::string &fileServer,
-                       const VolToGroupMap &volume) {
-        EvDebug log;
-        const std::string &name = VolumeForArray(ontap, volume);
-        bool dependencyOn = true;
-        if (ontap.IsSnapCloneDependencyOn(name, dependencyOn) != 1) {
-            log.DebugLvl(kPrepareTag, -1, m_call.jobId,
-                         "Error:Unable find if snap clone dependency is on for volume:[%s] on file "
-                         "server:[%s] : error : [%s].",
-                         volume.sVolumeName.c_str(), fileServer.c_str(),
-                         LastErrorText(ontap).c_str());
-            return;
-        }
-        m_skip = !dependencyOn || m_call.cloneJob;
-        log.DebugLvl(kPrepareTag, 0, m_call.jobId,
-                     "Check for snap clone dependences on volume:[%s] on file server:[%s] "
-                     "returned success:[%s] dependency on:[%s]",
-                     volume.sVolumeName.c_str(), fileServer.c_str(), "true",
-                     dependencyOn ? "true" : "false");
-        if (m_skip)
-            return;
-        bool busy = false;
-        if (ontap.AreSnapsBusyForLUNs(name, busy) != 1) {
-            log.DebugLvl(
-                kPrepareTag, -1, m_call.jobId,
-                "Error:Unable find busy snaps on volume:[%s] on file server:[%s] : error : "
-                "[%s].",
-                volume.sVolumeName.c_str(), fileServer.c_str(), LastErrorText(ontap).c_str());
-            return;
-        }
-        if (busy)
-            WriteMarker(volume, kBusyPresent);
+    log.DebugLvl(kPrepareTag, 0, call.jobId,
+                 "Check for snap clone dependences on volume:[%s] on file server:[%s] "
+                 "returned success:[%s] dependency on:[%s]",
+                 volume.sVolumeName.c_str(), fileServer.c_str(), "true",
+                 dependencyOn ? "true" : "false");
+    if (!dependencyOn || call.cloneJob)
+        return;
+    bool busy = false;
+    if (ontap.AreSnapsBusyForLUNs(name, busy) != 1) {
+        log.DebugLvl(kPrepareTag, -1, call.jobId,
+                     "Error:Unable find busy snaps on volume:[%s] on file server:[%s] : error : "
+                     "[%s].",
+                     volume.sVolumeName.c_str(), fileServer.c_str(), LastErrorText(ontap).c_str());
+        return;
     }
-
-    PrepareCallState &m_call;
-    // Set by a volume without clone dependency, or by any volume of a clone job: the file
-    // servers after it are passed over.
-    bool m_skip = false;
-};
+    if (busy)
+        WriteMarker(volume, kBusyPresent);
+}
 
 } // namespace
 
@@ -83,8 +63,10 @@ void MarkBusySnapshots(PrepareCallState &call, const std::vector<FsToSnapMap> &f
             WriteMarker(volume, kBusyNotPresent);
     if (skip)
         return;
-    BusyCheck check(call);
+    // Every volume of every file server is asked on its own: what one volume answers says
+    // nothing of another, also when they share a name on different file servers.
     for (const FsToSnapMap &fileServer : fileServers)
         if (ManageONTAP *ontap = OpenFileServer(call, fileServer))
-            check.Examine(*ontap, fileServer);
+            for (const VolToGroupMap &volume : fileServer.vVolumes)
+                ExamineVolume(call, *ontap, fileServer.stArrayCreds.sArrayName, volume);
 }

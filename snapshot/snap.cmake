@@ -4,6 +4,7 @@ target_sources(kdsnap_core PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/ArrayErrorMap.cpp
                ${CMAKE_CURRENT_LIST_DIR}/BufferedReads.cpp
                ${CMAKE_CURRENT_LIST_DIR}/OntapVersionCheck.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/PresentItems.cpp
                ${CMAKE_CURRENT_LIST_DIR}/SnapCallState.cpp
                ${CMAKE_CURRENT_LIST_DIR}/SnapCloneMoves.cpp
                ${CMAKE_CURRENT_LIST_DIR}/SnapDevices.cpp

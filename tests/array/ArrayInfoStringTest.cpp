@@ -147,15 +147,20 @@ struct MaskCase {
 
 const MaskCase kMaskCases[] = {
     {"masked up to engineName", "{arrayId:fs1,hostPassword:secret,engineName:NetApp}",
-     "ArrayInfo [{arrayId:fs1,hostPassword:******,engineName:NetApp}]."},
+     "ArrayInfo [{arrayId:fs1,hostPassword:********,engineName:NetApp}]."},
+    {"a mask that does not tell the length",
+     "{arrayId:fs1,hostPassword:a-much-longer-secret,engineName:NetApp}",
+     "ArrayInfo [{arrayId:fs1,hostPassword:********,engineName:NetApp}]."},
     {"a brace in the password without engineName", "{arrayId:fs1,hostPassword:ab}cd}",
-     "ArrayInfo [{arrayId:fs1,hostPassword:******]."},
+     "ArrayInfo [{arrayId:fs1,hostPassword:********]."},
     {"no end at all", "{arrayId:fs1,hostPassword:abcd",
-     "ArrayInfo [{arrayId:fs1,hostPassword:****]."},
+     "ArrayInfo [{arrayId:fs1,hostPassword:********]."},
+    {"a password that holds the end key",
+     "{arrayId:fs1,hostPassword:ab,engineName:cd,engineName:NetApp}",
+     "ArrayInfo [{arrayId:fs1,hostPassword:********,engineName:NetApp}]."},
     {"a false key and engineName in the login before the password",
      "{arrayId:a,hostUserName:hostPassword:x,engineName:y,hostPassword:real,engineName:NetApp}",
-     "ArrayInfo [{arrayId:a,hostUserName:hostPassword:*,engineName:y,hostPassword:****,"
-     "engineName:NetApp}]."},
+     "ArrayInfo [{arrayId:a,hostUserName:hostPassword:********,engineName:NetApp}]."},
     {"no password", "{arrayId:fs1}", "ArrayInfo [{arrayId:fs1}]."},
 };
 
@@ -177,13 +182,15 @@ INSTANTIATE_TEST_SUITE_P(ArrayInfoString, PrintArrayInfoTable, ::testing::Values
 // holds.
 TEST(ArrayInfoString, PrintsNoPasswordOfTheWorld) {
     arraytest::BuildStandardWorld();
-    arraytest::EditEntry("filer7",
-                         [](sim::RegisteredArray &entry) { entry.password = "Filer}Pass,engine"; });
+    arraytest::EditEntry("filer7", [](sim::RegisteredArray &entry) {
+        entry.password = "Filer}Pass,engineName:Tail";
+    });
     const std::string text = *hostsim::ArrayInfoByName("filer7");
     EXPECT_TRUE(PrintArrayInfo(text));
     EXPECT_TRUE(PrintArrayInfo(text.substr(0, text.find(",engineName:"))));
     EXPECT_EQ(arraytest::CountLoggedContaining("Filer"), 0);
     EXPECT_EQ(arraytest::CountLoggedContaining("Pass,engine"), 0);
+    EXPECT_EQ(arraytest::CountLoggedContaining("Tail"), 0);
 }
 
 } // namespace

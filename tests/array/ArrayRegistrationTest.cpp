@@ -1,4 +1,5 @@
 #include "array/ArrayRegistration.h"
+#include "array/ArrayListText.h"
 #include "array/CredentialLookup.h"
 #include "array/RegistrationRequest.h"
 #include "array/UxSdkSession.h"
@@ -221,6 +222,22 @@ TEST_F(Registration, PassesOverServersFilersAndUnreachableArrays) {
     EXPECT_EQ(Requests(), Names{kSvm2Request});
 }
 
+// A cluster that does not own the interface is let go before the next array is searched on
+// the same connection object.
+TEST_F(Registration, ClusterWithoutTheInterfaceClosesItsConnection) {
+    sim::Builder()
+        .Cluster("cluster3")
+        .Address("10.0.5.1")
+        .Login("admin3", "Cluster-Pass-3")
+        .Register(30)
+        .Vserver("svm9")
+        .Lif("svm9-data", "10.0.5.9", sim::Role::Nfs);
+    arraytest::OrderArrays({"cluster3", "cluster1"});
+    ASSERT_TRUE(Register("10.0.3.2"));
+    EXPECT_EQ(sim::CallCount("CloseConnection", "cluster3"), 1);
+    EXPECT_EQ(Requests(), Names{kSvm2Request});
+}
+
 TEST_F(Registration, FirstVserverInTheArraysOrderWins) {
     sim::Builder().Cluster("cluster1").Vserver("svm3").Lif("svm2-data", "10.0.3.1", sim::Role::Nfs);
     ASSERT_TRUE(Register("svm2-data"));
@@ -284,5 +301,22 @@ TEST_F(Registration, ArrayListTooSmallThreeTimes) {
     EXPECT_EQ(CountLogged("Error:Filer list returned by the DB seems to be empty  cannot go ahead"),
               1);
 }
+
+struct SplitCase {
+    const char *list;
+    Names names;
+};
+
+class ArrayListPieces : public ::testing::TestWithParam<SplitCase> {};
+
+// Empty pieces (doubled, leading or trailing separators) name no array.
+TEST_P(ArrayListPieces, EmptyPiecesGiveNoName) {
+    EXPECT_EQ(SplitArrayList(GetParam().list, '|'), GetParam().names) << GetParam().list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registration, ArrayListPieces,
+                         ::testing::Values(SplitCase{"a|b", {"a", "b"}},
+                                           SplitCase{"|a||b|", {"a", "b"}}, SplitCase{"|", {}},
+                                           SplitCase{"", {}}, SplitCase{"cluster1", {"cluster1"}}));
 
 } // namespace

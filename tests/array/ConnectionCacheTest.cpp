@@ -202,4 +202,37 @@ TEST_F(ConnectionCache, ManagementServerObjectsAreCachedAndDestroyed) {
     EXPECT_EQ(CountLogged("Deleting connection object for file server[ocum1]"), 1);
 }
 
+// A management server is found by the control-host id the caller names when that id's entry
+// carries the server's name; an id of nothing, or of another array, falls back to the name.
+struct OcumIdCase {
+    const char *what;
+    int controlHostId;
+    int foundById; // log lines naming the control host id
+};
+
+class OcumByControlHostId : public ConnectionCache,
+                            public ::testing::WithParamInterface<OcumIdCase> {};
+
+TEST_P(OcumByControlHostId, FindsTheServerEitherWay) {
+    const OcumIdCase &c = GetParam();
+    sim::Builder().Ocum("ocum1").Login("ocumadmin", "Ocum-Pass-5").Register(20);
+    eDFMType kind = DFM_TYPE_NONE;
+    ManageONTAPDFMBase *server = cache->GetOCUMConnectionObject("ocum1", kind, c.controlHostId);
+    ASSERT_NE(server, nullptr) << c.what;
+    EXPECT_EQ(kind, DFM_TYPE_CMODE) << c.what;
+    EXPECT_EQ(CountLogged("Found file server credentials for[ocum1] using control host id[" +
+                          std::to_string(c.controlHostId) + "]."),
+              c.foundById)
+        << c.what;
+    EXPECT_EQ(
+        CountLogged("Found file server credentials for[ocum1] using array identifier[ocum1]."),
+        1 - c.foundById)
+        << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(ConnectionCache, OcumByControlHostId,
+                         ::testing::Values(OcumIdCase{"its own id", 20, 1},
+                                           OcumIdCase{"an id of nothing", 99, 0},
+                                           OcumIdCase{"the id of another array", 13, 0}));
+
 } // namespace

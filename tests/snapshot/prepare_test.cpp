@@ -257,6 +257,21 @@ TEST_F(PrepareTest, ClusterBelowOntap82FailsWithCodeZero) {
     EXPECT_FALSE(job[0].Metadata(SM_MDT_SNAP_UUID).has_value());
 }
 
+TEST_F(PrepareTest, UnreadableVersionFailsWithTheArrayError) {
+    AddLun("svm1", "/vol/volA/lun1", "U_7_1");
+    sim::FailNext("GetFileServerVersion", 13, "version read refused");
+
+    EXPECT_EQ(job.Prepare(), 1);
+
+    EXPECT_EQ(job[0].Status(), KDSO::SNAP_STATUS_PREPARE_FAILED);
+    ASSERT_FALSE(job[0].Data().errors.empty());
+    EXPECT_EQ(job[0].Data().errors.back().code, HOST_ERR_SNAPSHOT_FAILED);
+    EXPECT_NE(job[0].Data().errors.back().text.find("version read refused"), std::string::npos)
+        << job[0].Data().errors.back().text;
+    EXPECT_FALSE(Logged(job[0], "Snap backup for NetApp cluster mode is supported only for Ontap "
+                                "version 8.2 and later."));
+}
+
 TEST_F(PrepareTest, VersionCheckSwitchedOffAsksNoVersion) {
     SetClusterVersion(8, 1);
     SetRegInt("nAllowNetappCmodeSnapPriorTo8.2", 1);

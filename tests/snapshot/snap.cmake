@@ -3,6 +3,7 @@
 target_sources(snapshot_tests PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/snap_backup_e2e_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/snap_test_error_map.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/snap_test_fault_sweep.cpp
                ${CMAKE_CURRENT_LIST_DIR}/snap_test_snap_devices.cpp
                ${CMAKE_CURRENT_LIST_DIR}/snap_test_standins.cpp
                ${CMAKE_CURRENT_LIST_DIR}/snap_test_support.cpp

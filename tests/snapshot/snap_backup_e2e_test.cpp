@@ -106,12 +106,66 @@ TEST_F(BackupJob, FailedVolumeOfTheFirstFileServerStopsTheSecond) {
     ASSERT_EQ(0, job.Prepare());
     EditVolume("svm1", "volB", [](sim::Volume &v) { v.state = sim::VolumeState::Offline; });
     EXPECT_EQ(2, Snap());
-    EXPECT_EQ(
-        (std::vector<int>{kSnapped, kFailed, kSnapped, kSnapped, kSnapped, kPrepared, kPrepared}),
-        States());
+    EXPECT_EQ((std::vector<int>{kSnapped, kFailed, kSnapped, kSnapped, kSnapped, kFailed, kFailed}),
+              States());
     EXPECT_EQ(HOST_ERR_VOLUME_OFFLINE, job[1].ErrorCode());
+    EXPECT_EQ("Not snapped: the job stopped at file server [svm1], whose snapshot failed.",
+              job[5].ErrorText());
     EXPECT_TRUE(SnapshotsOf("filer7", "vol7").empty());
     EXPECT_EQ(std::vector<std::string>{kGroupName}, SnapshotsOf("svm1", "volC"));
+}
+
+// Preparation that fails at a device ends before the volume phase: the devices before it keep
+// names of their own, and the file server's snapshot takes the first device's name.
+class FailedPreparation : public ::testing::Test {
+  protected:
+    void SetUp() override { preparetest::BuildPrepareWorld(); }
+    int Snap() { return kdso_snapDevices(job.Items(), job.Count(), &job.util); }
+    preparetest::Job job;
+};
+
+TEST_F(FailedPreparation, OnlyTheDeviceWhoseSnapshotWasTakenIsSnapped) {
+    job.Add(DeviceOf("svm1", "/vol/volA/lun1"), "SC_1001_7_1");
+    job.Add(DeviceOf("svm1", "/vol/volB/lun2"), "SC_1001_7_2");
+    job.Add(NfsIdentifier("/vol/vol9/none", "filer7"), "SC_1001_7_3");
+    ASSERT_EQ(2, job.Prepare());
+    ASSERT_EQ(KDSO::SNAP_STATUS_PREPARE_FAILED, job[2].Status());
+    const int prepareCode = job[2].ErrorCode();
+
+    EXPECT_EQ(2, Snap());
+    EXPECT_EQ((std::vector<int>{kSnapped, kFailed, KDSO::SNAP_STATUS_PREPARE_FAILED}),
+              (std::vector<int>{job[0].Status(), job[1].Status(), job[2].Status()}));
+    EXPECT_EQ(std::vector<std::string>{"SC_1001_7_1_" + T}, SnapshotsOf("svm1", "volA"));
+    EXPECT_TRUE(SnapshotsOf("svm1", "volB").empty()) << "no device records a snapshot there";
+    EXPECT_EQ(HOST_ERR_SNAPSHOT_FAILED, job[1].ErrorCode());
+    EXPECT_EQ("Not snapped: the device records snapshot [SC_1001_7_2_" + T +
+                  "] of volume [volB], but file server [svm1] is snapped as [SC_1001_7_1_" + T +
+                  "] on volume [volB]. Prepare the job again.",
+              job[1].ErrorText());
+    EXPECT_EQ(prepareCode, job[2].ErrorCode()) << "preparation's reason stays";
+}
+
+// Devices after the one that failed preparation are untouched and carry no location: the
+// volume list refuses them, and every device is told why nothing was snapped.
+TEST_F(FailedPreparation, VolumeListRefusalTellsEveryDevice) {
+    job.Add(DeviceOf("svm1", "/vol/volA/lun1"), "SC_1001_7_1");
+    job.Add(NfsIdentifier("/vol/vol9/none", "filer7"), "SC_1001_7_2");
+    job.Add(DeviceOf("filer7", "/vol/vol7/lun7"), "SC_1001_7_3");
+    ASSERT_EQ(2, job.Prepare());
+    ASSERT_FALSE(job[2].Metadata(SM_MDT_SNAP_UUID).has_value());
+
+    EXPECT_EQ(1, Snap());
+    EXPECT_EQ(0, sim::CallCount("CreateOntapMultiSnap") + sim::CallCount("CreateOntapSnap"));
+    EXPECT_EQ(kFailed, job[0].Status());
+    EXPECT_EQ(HOST_ERR_SNAPSHOT_FAILED, job[0].ErrorCode());
+    EXPECT_EQ("No snapshot was taken: device [" + DeviceOf("filer7", "/vol/vol7/lun7") +
+                  "] of the job carries no readable snapshot location of this job.",
+              job[0].ErrorText());
+    EXPECT_EQ(KDSO::SNAP_STATUS_PREPARE_FAILED, job[1].Status());
+    EXPECT_NE(0, job[1].ErrorCode());
+    EXPECT_EQ(kFailed, job[2].Status());
+    EXPECT_EQ("The device carries no readable snapshot location of this job; prepare it again.",
+              job[2].ErrorText());
 }
 
 class BusyBackupJob : public BackupJob {
@@ -130,8 +184,8 @@ TEST_F(BusyBackupJob, ConsistentFileServerWithABusyVolumeTakesNoSnapshot) {
     EXPECT_EQ("BUSY_SNAPS_PRESENT", Meta(0, SM_MDT_BUSY_SNAPS));
     EXPECT_EQ("BUSY_SNAPS_NOT_PRESENT", Meta(1, SM_MDT_BUSY_SNAPS));
     EXPECT_EQ(1, Snap());
-    EXPECT_EQ((std::vector<int>{kFailed, kFailed, kFailed, kFailed, kFailed, kPrepared, kPrepared}),
-              States());
+    EXPECT_EQ(std::vector<int>(7, kFailed), States());
+    EXPECT_EQ(HOST_ERR_SNAPSHOT_FAILED, job[6].ErrorCode());
     EXPECT_EQ(HOST_ERR_BUSY_SNAPSHOTS, job[0].ErrorCode());
     EXPECT_EQ(HOST_ERR_SNAPSHOT_FAILED, job[1].ErrorCode());
     EXPECT_EQ(0, sim::CallCount("CreateOntapMultiSnap"));

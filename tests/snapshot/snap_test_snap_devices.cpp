@@ -23,6 +23,8 @@ using snaptest::SnapshotsOf;
 const int kSnapped = KDSO::SNAP_STATUS_SNAPPED;
 const int kFailed = KDSO::SNAP_STATUS_SNAP_FAILED;
 const int kPrepared = KDSO::SNAP_STATUS_PREPARED;
+const char *const kStoppedAtSvm1 =
+    "Not snapped: the job stopped at file server [svm1], whose snapshot failed.";
 
 class SnapDevices : public ::testing::Test {
   protected:
@@ -79,11 +81,11 @@ TEST_F(SnapDevices, FailingMultiVolumeSnapshotStopsLaterFileServers) {
     Add("svm1", "volB", "lun2");
     EditVolume("svm1", "volB", [](sim::Volume &v) { v.state = sim::VolumeState::Offline; });
     EXPECT_EQ(2, job.Snap());
-    EXPECT_EQ((std::vector<int>{kSnapped, kFailed, kPrepared, kFailed}), job.States());
+    EXPECT_EQ((std::vector<int>{kSnapped, kFailed, kFailed, kFailed}), job.States());
     const std::string offline = "Snapshot creation failed because the volume is offline.";
     ExpectError(1, HOST_ERR_VOLUME_OFFLINE, offline);
     ExpectError(3, HOST_ERR_VOLUME_OFFLINE, offline);
-    ExpectError(2, 0, "");
+    ExpectError(2, HOST_ERR_SNAPSHOT_FAILED, kStoppedAtSvm1);
     EXPECT_EQ(0, Calls("CreateOntapSnap"));
     EXPECT_TRUE(SnapshotsOf("fas7", "vol9").empty());
     EXPECT_EQ(1, CountLogged("Error: Snap volumes partially successful. Snaps successful:[1] "
@@ -108,7 +110,8 @@ TEST_F(SnapDevices, SingleVolumeFailureIsMappedAndStopsTheLoop) {
     Add("fas7", "vol9", "lun1");
     EditVolume("svm1", "volA", [](sim::Volume &v) { v.cloneSplitting = true; });
     EXPECT_EQ(1, job.Snap());
-    EXPECT_EQ((std::vector<int>{kFailed, kPrepared}), job.States());
+    EXPECT_EQ((std::vector<int>{kFailed, kFailed}), job.States());
+    ExpectError(1, HOST_ERR_SNAPSHOT_FAILED, kStoppedAtSvm1);
     ExpectError(0, HOST_ERR_CLONE_SPLIT_IN_PROGRESS,
                 "Snapshot creation not allowed due to clone split in progress.");
     EXPECT_EQ(1, Calls("CreateOntapSnap"));
@@ -124,7 +127,8 @@ TEST_F(SnapDevices, BusyVolumeRefusesAConsistentSnapshotOfItsFileServer) {
     Add("svm1", "volA", "lun2");
     MarkBusy(3); // the volume's last device decides
     EXPECT_EQ(1, job.Snap());
-    EXPECT_EQ((std::vector<int>{kFailed, kFailed, kPrepared, kFailed}), job.States());
+    EXPECT_EQ((std::vector<int>{kFailed, kFailed, kFailed, kFailed}), job.States());
+    ExpectError(2, HOST_ERR_SNAPSHOT_FAILED, kStoppedAtSvm1);
     ExpectError(0, HOST_ERR_BUSY_SNAPSHOTS, kBusyVolA);
     ExpectError(3, HOST_ERR_BUSY_SNAPSHOTS, kBusyVolA);
     ExpectError(1, HOST_ERR_SNAPSHOT_FAILED, "Snapshot creation failed.");
@@ -166,14 +170,30 @@ TEST_F(SnapDevices, UnknownBusyMarkerSnapsTheVolume) {
     EXPECT_TRUE(logged);
 }
 
-TEST_F(SnapDevices, FileServerThatDoesNotConnectIsPassedOverSilently) {
+// A file server that does not connect is passed over, but its devices are told why.
+TEST_F(SnapDevices, FileServerThatDoesNotConnectFailsItsDevicesAndThenNextRuns) {
     Add("svm2", "volD", "lun1");
     Add("fas7", "vol9", "lun1");
     Unreachable("cl2");
     EXPECT_EQ(2, job.Snap());
-    EXPECT_EQ((std::vector<int>{kPrepared, kSnapped}), job.States());
-    ExpectError(0, 0, "");
-    EXPECT_TRUE(job.Item(0).Reports().empty());
+    EXPECT_EQ((std::vector<int>{kFailed, kSnapped}), job.States());
+    ExpectError(0, HOST_ERR_SOCKET_CONNECT,
+                "Unable to connect to file server [svm2].Error [Socket connect error.]");
+    EXPECT_EQ(1u, job.Item(0).Reports().size());
+}
+
+// The volume list stops at a device whose array is unknown: that device keeps the list's own
+// report, and every other device learns that no snapshot was taken.
+TEST_F(SnapDevices, VolumeListRefusalTellsEveryDeviceWhy) {
+    Add("svm1", "volA", "lun1");
+    Add("nosuch", "volX", "lun1");
+    EXPECT_EQ(1, job.Snap());
+    EXPECT_EQ((std::vector<int>{kFailed, kFailed}), job.States());
+    EXPECT_EQ(HOST_ERR_ARRAY_CREDENTIALS, job.Item(1).ErrorCode());
+    ExpectError(0, HOST_ERR_SNAPSHOT_FAILED,
+                "No snapshot was taken: device [" + job.Item(1).Data().sourceDevice +
+                    "] of the job carries no readable snapshot location of this job.");
+    EXPECT_EQ(0, Calls("CreateOntapMultiSnap") + Calls("CreateOntapSnap"));
 }
 
 // A device that preparation passed over keeps state 2 and is not snapped, even where an
@@ -273,16 +293,21 @@ TEST_F(CloneDevices, FailedSecondMoveIsUndoneAndNothingIsSnapped) {
     EXPECT_EQ(1, job.Snap());
     EXPECT_EQ(original, LunPathsOf("svm1", "volA"));
     EXPECT_TRUE(SnapshotsOf("svm1", "volA").empty());
-    EXPECT_EQ(kPrepared, job.Item(0).Status());
+    EXPECT_EQ(kFailed, job.Item(0).Status());
     ExpectError(0, HOST_ERR_SNAPSHOT_FAILED,
                 "Unable to rename [/vol/volA/lun2] to [/vol/volA/lun1].Error [injected]");
 }
 
 TEST_F(CloneDevices, FailedFirstMoveIsReportedWithTheMappedError) {
     AddClone("lun1", "lun2");
+    Add("fas7", "vol9", "lun1");
     sim::FailNext("LunRename", 34, "injected");
     EXPECT_EQ(1, job.Snap());
     EXPECT_EQ(1, Calls("LunRename"));
+    EXPECT_EQ((std::vector<int>{kFailed, kFailed}), job.States());
+    ExpectError(1, HOST_ERR_SNAPSHOT_FAILED,
+                "No snapshot was taken: the LUNs of a clone device of the job could not be moved "
+                "aside.");
     ExpectError(0, HOST_ERR_SOCKET_CONNECT,
                 "Unable to rename [/vol/volA/lun1] to [/vol/volA/lun1_exclude].Error [Socket "
                 "connect error.]");
@@ -323,15 +348,68 @@ TEST_F(CloneDevices, UndoGoesOnPastADeviceThatCannotBeMovedBack) {
         v.luns.push_back(extra);
     });
     AddClone("src2", "clone2");
-    // Renames 1 to 4 move both devices; 5 is the first device's first move back.
+    // Renames 1 to 4 move both devices; 5 is the first device's first move back, 6 its retry
+    // on a connection of its own.
     sim::FailNth("LunRename", 5, 13, "injected");
-    EXPECT_EQ(0, job.Snap());
+    sim::FailNth("LunRename", 6, 13, "injected again");
+    EXPECT_EQ(1, job.Snap()) << "a LUN left moved fails the call";
     EXPECT_EQ((std::vector<std::string>{"/vol/volA/lun1_exclude", "/vol/volA/lun1",
                                         "/vol/volA/lun3", "/vol/volA/src2", "/vol/volA/clone2"}),
               LunPathsOf("svm1", "volA"));
+    EXPECT_EQ((std::vector<int>{kFailed, kSnapped}), job.States());
     ExpectError(0, HOST_ERR_SNAPSHOT_FAILED,
-                "Unable to rename [/vol/volA/lun1] to [/vol/volA/lun2].Error [injected]");
+                "Unable to rename [/vol/volA/lun1] to [/vol/volA/lun2].Error [injected again] LUN "
+                "[/vol/volA/lun1] lies at [/vol/volA/lun1_exclude] and [/vol/volA/lun1] holds the "
+                "clone LUN of [/vol/volA/lun2].");
     ExpectError(1, 0, "");
+}
+
+// A clone device whose location cannot be read back keeps its LUNs moved: the call fails.
+TEST_F(CloneDevices, UnreadableLocationAtTheMoveBackFailsTheCall) {
+    AddClone("lun1", "lun2");
+    EXPECT_EQ(0, job.Snap());
+    // The move back reads the source's location, then the clone's: the last two reads.
+    const int reads = job.Item(0).Script().Calls(hostsim::Op::GetSnapMetadata);
+    EditVolume("svm1", "volA", [](sim::Volume &v) { v.snapshots.clear(); });
+    job.Item(0).Script().Push(hostsim::Op::GetSnapMetadata, hostsim::Answer::AsHost(), reads - 2);
+    job.Item(0).Script().Push(hostsim::Op::GetSnapMetadata, hostsim::Answer::Fail());
+    EXPECT_EQ(1, job.Snap());
+    EXPECT_EQ(kFailed, job.Item(0).Status());
+    EXPECT_EQ(
+        (std::vector<std::string>{"/vol/volA/lun1_exclude", "/vol/volA/lun1", "/vol/volA/lun3"}),
+        LunPathsOf("svm1", "volA"));
+    EXPECT_NE(std::string::npos, job.Item(0).ErrorText().find("Unable to get the filer and volume"))
+        << job.Item(0).ErrorText();
+}
+
+// The move back is tried once more on a connection of its own: one failed rename leaves
+// nothing moved and the call succeeds.
+TEST_F(CloneDevices, FailedMoveBackIsRetriedOnAConnectionOfItsOwn) {
+    AddClone("lun1", "lun2");
+    sim::FailNth("LunRename", 4, 13, "injected"); // the source's move back
+    const int connects = sim::ConnectCount("svm1");
+    EXPECT_EQ(0, job.Snap());
+    EXPECT_EQ(original, LunPathsOf("svm1", "volA"));
+    EXPECT_EQ(5, Calls("LunRename"));
+    EXPECT_EQ(connects + 3, sim::ConnectCount("svm1")) << "the moves', the snapshot's, the retry's";
+    ExpectError(0, 0, "");
+}
+
+// The source's move back fails on both connections: the call fails and the device says that
+// its source path holds no LUN.
+TEST_F(CloneDevices, SourceLeftAsideFailsTheCallAndSaysWhereItLies) {
+    AddClone("lun1", "lun2");
+    sim::FailNth("LunRename", 4, 13, "injected");
+    sim::FailNth("LunRename", 5, 13, "injected again");
+    EXPECT_EQ(1, job.Snap());
+    EXPECT_EQ(
+        (std::vector<std::string>{"/vol/volA/lun1_exclude", "/vol/volA/lun2", "/vol/volA/lun3"}),
+        LunPathsOf("svm1", "volA"));
+    EXPECT_EQ(kFailed, job.Item(0).Status());
+    ExpectError(0, HOST_ERR_SNAPSHOT_FAILED,
+                "Unable to rename [/vol/volA/lun1_exclude] to [/vol/volA/lun1].Error [injected "
+                "again] LUN [/vol/volA/lun1] lies at [/vol/volA/lun1_exclude] and [/vol/volA/lun1] "
+                "holds no LUN; the clone LUN is back at [/vol/volA/lun2].");
 }
 
 // ---- Hyper-V snap backup jobs
@@ -373,7 +451,41 @@ TEST_F(HyperV, ExistingCloneIsNotUsed) {
                                         "/vol/volA/GRP_1700000000__vol_volA_lun2_0", existed));
     EXPECT_EQ(2, job.Snap());
     EXPECT_EQ((std::vector<int>{kSnapped, kFailed}), job.States());
-    EXPECT_EQ(0, job.Item(1).ErrorCode());
+    ExpectError(1, HOST_ERR_LUN_CLONE_FAILED,
+                "LUN clone [/vol/volA/GRP_1700000000__vol_volA_lun2_0] already present on the "
+                "file server. This lun clone cannot be used for HyperV snapbackup.");
+}
+
+// A failing clone call ends the file-server loop: the next file server is not touched, and
+// its devices are told why.
+TEST_F(HyperV, FailingCloneCallEndsTheFileServerLoop) {
+    Add("svm1", "volA", "lun1");
+    Add("svm2", "volD", "lun1");
+    HyperVJob();
+    sim::FailNext("CloneLunFromSnap", 13, "injected");
+    EXPECT_EQ(1, job.Snap());
+    EXPECT_EQ(1, Calls("CloneLunFromSnap"));
+    EXPECT_EQ((std::vector<int>{kFailed, kFailed}), job.States());
+    ExpectError(0, HOST_ERR_LUN_CLONE_FAILED,
+                "Unable to clone LUN [/vol/volA/lun1] to "
+                "[/vol/volA/GRP_1700000000__vol_volA_lun1_0].Error [injected]");
+    ExpectError(1, HOST_ERR_SNAPSHOT_FAILED, kStoppedAtSvm1);
+    EXPECT_EQ(2u, LunPathsOf("svm2", "volD").size()) << "no clone on svm2";
+}
+
+// A device whose location cannot be read again has no LUN to clone: no clone call is made
+// for it, and the others are still cloned.
+TEST_F(HyperV, DeviceWithoutALunPathMakesNoCloneCall) {
+    Add("svm1", "volA", "lun1");
+    Add("svm1", "volA", "lun2");
+    HyperVJob();
+    // The volume list reads the location; the clone step's read fails.
+    job.Item(1).Script().Push(hostsim::Op::GetSnapMetadata, hostsim::Answer::AsHost());
+    job.Item(1).Script().Push(hostsim::Op::GetSnapMetadata, hostsim::Answer::Fail());
+    EXPECT_EQ(2, job.Snap());
+    EXPECT_EQ(1, Calls("CloneLunFromSnap"));
+    EXPECT_EQ((std::vector<int>{kSnapped, kFailed}), job.States());
+    ExpectError(1, HOST_ERR_SNAPSHOT_FAILED, "Failed to get lun path from the database.");
 }
 
 TEST_F(HyperV, AtOntap82OrWhenTheLastDeviceIsACloneTheSnapshotIsTaken) {

@@ -108,7 +108,7 @@ TEST_F(VolumePhase, CloneJobKeepsTheStoredNameAndChecksNoBusySnapshots) {
     EXPECT_EQ(4, Run());
     EXPECT_EQ("SC_1001_7_1_" + std::to_string(T), job.Item(1).Data().snapName);
     EXPECT_EQ("SC_1001_7_3_" + std::to_string(T), job.Item(3).Data().snapName);
-    EXPECT_EQ(2, Calls("IsSnapCloneDependencyOn")) << "the first file server's volumes only";
+    EXPECT_EQ(3, Calls("IsSnapCloneDependencyOn")) << "every volume of every file server";
     EXPECT_EQ(0, Calls("AreSnapsBusyForLUNs"));
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ("BUSY_SNAPS_NOT_PRESENT", Busy(i));
@@ -127,21 +127,19 @@ TEST_F(VolumePhase, BusyLunSnapshotsAreMarkedOnTheirVolumeOnly) {
     EXPECT_EQ(2, Calls("AreSnapsBusyForLUNs"));
 }
 
-TEST_F(VolumePhase, VolumeWithoutCloneDependencyEndsTheBusyCheckAfterItsFileServer) {
-    Add("svm1", "volA", "lun1"); // no dependency: the file servers after svm1 are passed over
-    Add("svm1", "volB", "lun1"); // still examined
+// A volume without clone dependency says nothing of the volumes of other file servers.
+TEST_F(VolumePhase, EveryVolumeOfEveryFileServerIsChecked) {
+    Add("svm1", "volA", "lun1"); // no dependency
     Add("svm2", "volD", "lun1");
-    EditVolume("svm1", "volB", [](sim::Volume &v) { v.snapshotCloneDependency = true; });
+    Add("fas7", "vol9", "lun1");
     snaptest::HoldSnapshotForLunClone("svm2", "volD");
-    // volB has the dependency, so the skip flag is cleared again and svm2 is examined.
+    snaptest::HoldSnapshotForLunClone("fas7", "vol9");
     EXPECT_EQ(3, Run());
+    EXPECT_EQ("BUSY_SNAPS_NOT_PRESENT", Busy(0));
+    EXPECT_EQ("BUSY_SNAPS_PRESENT", Busy(1));
     EXPECT_EQ("BUSY_SNAPS_PRESENT", Busy(2));
-
-    EditVolume("svm1", "volB", [](sim::Volume &v) { v.snapshotCloneDependency = false; });
-    job.SetMetadata(2, SM_MDT_BUSY_SNAPS, "");
-    EXPECT_EQ(3, Run());
-    EXPECT_EQ("BUSY_SNAPS_NOT_PRESENT", Busy(2)) << "svm2 was passed over";
-    EXPECT_EQ(2 + 3, Calls("IsSnapCloneDependencyOn"));
+    EXPECT_EQ(3, Calls("IsSnapCloneDependencyOn"));
+    EXPECT_EQ(2, Calls("AreSnapsBusyForLUNs"));
 }
 
 TEST_F(VolumePhase, SkipBusyCheckSettingAsksNothing) {

@@ -39,6 +39,9 @@ std::string Shape() {
         out << " initiator " << initiator.name;
     for (const sim::RegisteredArray &entry : world.product.arrays)
         out << " #" << entry.controlHostId << "=" << entry.name;
+    for (const sim::NasSource &source : world.machine.nasSources)
+        out << (source.kind == sim::NasSource::Kind::Nfs ? " nfs " : " cifs ") << source.server
+            << ":" << source.path;
     return out.str();
 }
 
@@ -62,7 +65,7 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
     const Case cases[] = {
         {"[1, 2]", "not a JSON object"},
         {"{\"arrays\": [ {\"cluster\": \"c1\",", "not a JSON object"},
-        {"{\"arays\": []}", "arays: unknown key"},
+        {"{\"arays\": []}", "unknown key [arays]"},
         {"{\"arrays\": {}}", "arrays: expected a list"},
         {"{\"arrays\": [7]}", "arrays[0]: expected an object"},
         {"{\"arrays\": [{\"login\": \"x\"}]}", "arrays[0].cluster: give exactly one"},
@@ -83,6 +86,49 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
          "servers[0].datasets[0].id: missing"},
         {"{\"machine\": {\"initiators\": [{\"name\": \"x\", \"protocol\": \"sas\"}]}}",
          "machine.initiators[0].protocol: expected iscsi or fc"},
+        // Numbers that would wrap where the world keeps them.
+        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"sizeGiB\": "
+         "17179869184}]}]}",
+         "arrays[0].volumes[0].sizeGiB: expected a whole number from 0 to 16777216"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"igroups\": [{\"name\": \"ig\"}], \"volumes\": "
+         "[{\"name\": \"v\", \"luns\": [{\"name\": \"l\", \"maps\": [{\"igroup\": \"ig\", "
+         "\"lunId\": 4294967296}]}]}]}]}",
+         "arrays[0].volumes[0].luns[0].maps[0].lunId: expected a whole number from 0 to 4095"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"register\": 4294967297}]}",
+         "arrays[0].register: expected a whole number from 1 to 2147483647"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"version\": \"99999999999.1\"}]}",
+         "arrays[0].version: expected major.minor or major.minor.micro"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"version\": \"9.8.1.2\"}]}",
+         "arrays[0].version: expected major.minor"},
+        // Duplicates.
+        {"{\"arrays\": [{\"cluster\": \"c1\"}, {\"cluster\": \"C1\"}]}",
+         "arrays[1].cluster: duplicate array, vserver or server [C1]"},
+        {"{\"arrays\": [{\"cluster\": \"c1\", \"vservers\": [{\"name\": \"s\"}, {\"name\": "
+         "\"s\"}]}]}",
+         "arrays[0].vservers[1].name: duplicate array, vserver or server [s]"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"luns\": "
+         "[{\"name\": \"l\"}, {\"name\": \"l\"}]}]}]}",
+         "arrays[0].volumes[0].luns[1].name: duplicate LUN [l]"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"register\": 5}, {\"filer\": \"g\", \"register\": "
+         "5}]}",
+         "arrays[1].register: duplicate control-host id 5"},
+        // Names of things that are not there.
+        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"luns\": "
+         "[{\"name\": \"l\", \"maps\": [{\"igroup\": \"nope\"}]}]}]}]}",
+         "arrays[0].volumes[0].luns[0].maps[0].igroup: unknown igroup [nope]"},
+        {"{\"arrays\": [{\"cluster\": \"c\", \"aggregates\": [{\"name\": \"a\", \"node\": "
+         "\"n9\"}]}]}",
+         "arrays[0].aggregates[0].node: unknown node [n9]"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"aggregate\": "
+         "\"aggr9\"}]}]}",
+         "arrays[0].volumes[0].aggregate: unknown aggregate [aggr9]"},
+        {"{\"machine\": {\"nfsExports\": [{\"server\": \"svmX\", \"path\": \"/v\"}]}}",
+         "machine.nfsExports[0].server: unknown file server [svmX]"},
+        // Texts a name cannot hold, and keys quoted short.
+        {"{\"arrays\": [{\"filer\": \"f\\u0000x\"}]}",
+         "arrays[0].filer: holds a NUL character: [f?x]"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"aVeryLongMisspeltKeyThatGoesOnAndOn\": 1}]}",
+         "arrays[0]: unknown key [aVeryLongMisspeltKeyThat...]"},
     };
     for (const Case &c : cases) {
         sim::ResetWorld();
@@ -91,6 +137,12 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
         EXPECT_THAT(error, ::testing::StartsWith("w.json: ")) << c.document;
         EXPECT_THAT(error, ::testing::HasSubstr(c.message)) << c.document;
     }
+}
+
+TEST(WorldFile, DirectoryIsNamedAsSuch) {
+    std::string error;
+    EXPECT_FALSE(LoadWorldFile("/tmp", error));
+    EXPECT_EQ("/tmp: is a directory, not a world file", error);
 }
 
 TEST(WorldFile, MissingFileIsReported) {

@@ -15,9 +15,6 @@
 
 namespace {
 
-// The plug-in's log lines of the demo, in the current directory.
-const char *const kDemoLogFile = "kdso-host.log";
-
 struct PhaseEntry {
     const char *phase;
     const char *entryPoint;
@@ -38,9 +35,10 @@ const std::vector<PhaseEntry> &LifeCycle() {
 
 } // namespace
 
-int RunDemo(const PluginLibrary &plugin, const std::string &worldFile, std::ostream &out) {
+int RunDemo(const PluginLibrary &plugin, const std::string &worldFile, const std::string &logFile,
+            std::ostream &out) {
     sim::ResetWorld();
-    kdlog::SetLogFile(kDemoLogFile);
+    kdlog::SetLogFile(logFile);
     std::string error;
     if (worldFile.empty())
         sim::BuildDefaultWorld();

@@ -9,13 +9,16 @@ namespace {
 
 typedef int (*BatchEntryPoint)(KDSO::SnapInfo **, std::int16_t, KDSO::KDOSUtil *);
 
-// The host's identifier strings of the NAS sources the demo backs up (values escaped the
-// way the host writes them: '/' and '\\' behind a backslash).
-const char *const kNasSources[] = {
-    "{lunuuid:\\/vol_nfs,type:nfs,targethostname:svm1}",
-    "{lunuuid:\\\\UNC-NT_svm2\\\\share1,type:unc}",
-    "{lunuuid:\\/vol\\/vol7b,type:nfs,targethostname:filer7}",
-};
+// The host's identifier string of a NAS source (values escaped the way the host writes them:
+// '/' and '\\' behind a backslash).
+std::string NasIdentifier(const sim::NasSource &source) {
+    if (source.kind == sim::NasSource::Kind::Cifs)
+        return "{lunuuid:\\\\UNC-NT_" + source.server + "\\\\" + source.path + ",type:unc}";
+    std::string escaped;
+    for (char c : source.path)
+        escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+    return "{lunuuid:" + escaped + ",type:nfs,targethostname:" + source.server + "}";
+}
 
 hostsim::ItemData LunDeviceItem(const std::string &device) {
     hostsim::ItemData data;
@@ -36,17 +39,19 @@ DemoJob::DemoJob(unsigned long long jobId) : m_jobId(jobId), m_util(jobId) {}
 
 void DemoJob::CollectSources() {
     std::vector<std::string> devices;
+    std::vector<sim::NasSource> nasSources;
     {
         sim::Lock lock(sim::WorldMutex());
         sim::RefreshHostDevices(sim::TheWorld());
         devices = sim::ListHostDevices(sim::TheWorld(), "NetApp");
+        nasSources = sim::TheWorld().machine.nasSources;
     }
     for (const std::string &device : devices)
         m_items.push_back(std::make_unique<hostsim::SnapItem>(LunDeviceItem(device)));
     m_lunItems = m_items.size();
-    for (const char *source : kNasSources) {
+    for (const sim::NasSource &source : nasSources) {
         hostsim::ItemData data;
-        data.sourceDevice = source;
+        data.sourceDevice = NasIdentifier(source);
         m_items.push_back(std::make_unique<hostsim::SnapItem>(data));
     }
     // The host's id of each snapshot request.

@@ -1,6 +1,6 @@
 // The demo's job: the host's utility object and one host item per source the job backs up
-// (the machine's NetApp LUN devices, an NFS export and a CIFS share of the world), kept from
-// phase to phase the way the host keeps them in its database.
+// (the machine's NetApp LUN devices, then the NFS exports and CIFS shares the world says the
+// machine uses), kept from phase to phase the way the host keeps them in its database.
 #pragma once
 #include "DemoReport.h"
 #include "PluginLibrary.h"
@@ -17,7 +17,7 @@ class DemoJob {
     explicit DemoJob(unsigned long long jobId);
 
     // Finds the job's sources in the world: refreshes the machine's bus and makes one item per
-    // NetApp LUN device, plus the NAS sources of the world.
+    // NetApp LUN device, plus one per NAS source the machine uses.
     void CollectSources();
 
     // The snapshot's location as the preparation wrote it (array|volume|snapshot|path).

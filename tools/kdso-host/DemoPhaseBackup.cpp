@@ -2,6 +2,8 @@
 #include "DemoJob.h"
 #include "DemoPhases.h"
 
+#include "host/HostVocabulary.h"
+
 #include <optional>
 
 namespace {
@@ -26,9 +28,10 @@ int Prepare(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
 int Backup(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     const std::vector<hostsim::SnapItem *> items = job.Items(false);
     const int code = job.RunBatch(plugin, "kdso_snapDevices", items, result);
+    // Only an item that was snapped has a snapshot to show; the others show their reason.
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::optional<std::string> where = items[i]->Metadata(DemoJob::kSnapUuidMetadata);
-        if (result.items[i].detail.empty() && where)
+        if (where && result.items[i].state == KDSO::SNAP_STATUS_SNAPPED)
             result.items[i].detail = "snapshot " + *where;
     }
     return code;

@@ -74,6 +74,34 @@ std::string GiB(KDUint64 bytes) {
     return std::to_string(bytes / sim::kGiB) + " GiB";
 }
 
+// A LUN request's state in words: each operation's state while it runs and once it is done.
+const char *LunStateName(int state) {
+    switch (state) {
+    case 0:
+        return "created";
+    case 1:
+        return "creating";
+    case 2:
+        return "resized";
+    case 3:
+        return "resizing";
+    case 9:
+        return "mapped";
+    case 11:
+        return "mapping";
+    case 14:
+        return "unmapped";
+    case 15:
+        return "unmapping";
+    case 20:
+        return "deleted";
+    case 21:
+        return "deleting";
+    default:
+        return "unknown";
+    }
+}
+
 // Runs one entry point over the request and adds its line to the result (the error text when
 // it failed); the result code.
 int Step(const PluginLibrary &plugin, const char *entryPoint, hostsim::LunRequest &request,
@@ -84,6 +112,7 @@ int Step(const PluginLibrary &plugin, const char *entryPoint, hostsim::LunReques
     PhaseItem line;
     line.name = std::string(entryPoint) + " " + kLunName;
     line.state = request.Status().value_or(-1);
+    line.stateName = LunStateName(line.state);
     line.errorCode = request.ErrorCode();
     line.detail = request.ErrorText();
     result.items.push_back(line);
@@ -94,7 +123,7 @@ int Provision(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     std::optional<hostsim::LunRequestData> target = ProvisioningTarget(job.JobId());
     if (!target) {
         result.items.push_back(
-            PhaseItem{"provision", -1, 0, "no array the machine is logged in to"});
+            PhaseItem{"provision", -1, 0, "no array the machine is logged in to", "-"});
         return 1;
     }
     const std::string system = target->arrayName;

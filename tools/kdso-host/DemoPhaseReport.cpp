@@ -3,6 +3,8 @@
 #include "DemoJob.h"
 #include "DemoPhases.h"
 
+#include "sim/World.h"
+
 #include "hostsim/DataSetReports.h"
 #include "hostsim/VolSnapArrayInfoRecorder.h"
 
@@ -118,8 +120,24 @@ int Report(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     const DataSetReportFn datasets = plugin.Function<DataSetReportFn>("kdso_getDFMDataSetInfo");
     if (!datasets)
         return code;
-    hostsim::DataSetReportRecorder serverReport("ocum1", 15);
-    serverReport.SetDatasets({"ds-1"}, {"ss-1"});
+    // The world's first OCUM server with datasets, if any, reports them.
+    std::string server;
+    std::vector<std::string> datasetIds, serviceIds;
+    {
+        sim::Lock lock(sim::WorldMutex());
+        for (const sim::ManagementServer &each : sim::TheWorld().servers)
+            if (server.empty() && each.kind == sim::ServerKind::Ocum && !each.datasets.empty()) {
+                server = each.name;
+                for (const sim::Dataset &dataset : each.datasets) {
+                    datasetIds.push_back(dataset.id);
+                    serviceIds.push_back(dataset.storageServiceId);
+                }
+            }
+    }
+    if (server.empty())
+        return code;
+    hostsim::DataSetReportRecorder serverReport(server, 15);
+    serverReport.SetDatasets(datasetIds, serviceIds);
     const int datasetCode = datasets(&serverReport, &job.Util());
     DatasetTable(serverReport, result);
     return code != 0 ? code : datasetCode;

@@ -4,11 +4,15 @@
 #include "DemoJob.h"
 #include "DemoPhases.h"
 
+#include "host/HostVocabulary.h"
+
 #include "sim/Find.h"
 #include "sim/World.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -44,15 +48,52 @@ std::string Contents(const Watched &w, const char *edit = nullptr) {
     return *text;
 }
 
-// The item whose snapshot location names that path on that system.
-hostsim::SnapItem *ItemFor(DemoJob &job, const std::string &system, const std::string &path) {
-    for (hostsim::SnapItem *item : job.Items(false)) {
-        const std::string where = item->Metadata(DemoJob::kSnapUuidMetadata).value_or("");
-        if (where.rfind(system + "|", 0) == 0 && where.size() >= path.size() &&
-            where.compare(where.size() - path.size(), path.size(), path) == 0)
-            return item;
+// A snapped item and the data of its snapshot the demo watches.
+struct Pick {
+    hostsim::SnapItem *item = nullptr;
+    Watched watched;
+};
+
+// The item's snapshot location "system|volume|snapshot|path", split.
+std::vector<std::string> Location(hostsim::SnapItem *item) {
+    std::vector<std::string> parts;
+    const std::string where = item->Metadata(DemoJob::kSnapUuidMetadata).value_or("");
+    std::size_t start = 0;
+    for (std::size_t bar = where.find('|'); bar != std::string::npos; bar = where.find('|', start)) {
+        parts.push_back(where.substr(start, bar - start));
+        start = bar + 1;
     }
-    return nullptr;
+    parts.push_back(where.substr(start));
+    return parts;
+}
+
+// The first snapped item (last when fromEnd) not yet taken whose LUN (wantLun) or whose
+// volume's first file is in the world.
+Pick Choose(DemoJob &job, bool wantLun, bool fromEnd, const std::vector<Pick> &taken) {
+    std::vector<hostsim::SnapItem *> items = job.Items(false);
+    if (fromEnd)
+        std::reverse(items.begin(), items.end());
+    sim::Lock lock(sim::WorldMutex());
+    for (hostsim::SnapItem *item : items) {
+        const bool used = std::any_of(taken.begin(), taken.end(),
+                                      [&](const Pick &p) { return p.item == item; });
+        const std::vector<std::string> where = Location(item);
+        if (used || item->Data().status != KDSO::SNAP_STATUS_SNAPPED || where.size() != 4)
+            continue;
+        sim::Vserver *unit = sim::FindSystem(sim::TheWorld(), where[0]);
+        sim::Volume *volume = unit ? sim::FindVolume(*unit, where[1]) : nullptr;
+        if (!volume)
+            continue;
+        if (wantLun && sim::FindLun(*unit, where[3]))
+            return {item, {"LUN " + where[0] + ":" + where[3], where[0], "", where[3], ""}};
+        if (!wantLun && !volume->files.empty() && !sim::FindLun(*unit, where[3])) {
+            const std::string &file = volume->files.begin()->first;
+            return {item,
+                    {"volume " + where[0] + ":" + where[1] + ", " + file, where[0], where[1], file,
+                     ""}};
+        }
+    }
+    return Pick();
 }
 
 PhaseItem Outcome(const Watched &w) {
@@ -65,40 +106,55 @@ PhaseItem Outcome(const Watched &w) {
 }
 
 int Revert(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
-    Watched lun{"LUN svm1:/vol/vol_lun/lun_db", "svm1", "", "/vol/vol_lun/lun_db", ""};
-    Watched volume{"volume svm1:vol_nfs, /data/report.txt", "svm1", "vol_nfs", "/data/report.txt",
-                   ""};
-    Watched file{"file filer7:/vol/vol7b/home/readme.txt", "filer7", "vol7b", "/home/readme.txt",
-                 ""};
-    hostsim::SnapItem *lunItem = ItemFor(job, "svm1", lun.path);
-    hostsim::SnapItem *volumeItem = ItemFor(job, "svm1", "|/vol/vol_nfs");
-    hostsim::SnapItem *fileItem = ItemFor(job, "filer7", "|/vol/vol7b");
-    if (!lunItem || !volumeItem || !fileItem)
-        return 1;
-    for (Watched *w : {&lun, &volume, &file}) {
+    std::vector<Pick> picks;
+    picks.push_back(Choose(job, true, false, picks));
+    picks.push_back(Choose(job, false, false, picks));
+    Pick file = Choose(job, false, true, picks);
+    if (file.item)
+        file.watched.label = "file " + file.watched.system + ":" + file.watched.volume +
+                             file.watched.path;
+    std::vector<hostsim::SnapItem *> batch;
+    std::vector<Watched *> reverted;
+    for (Pick &pick : picks)
+        if (pick.item) {
+            batch.push_back(pick.item);
+            reverted.push_back(&pick.watched);
+        }
+    if (batch.empty() && !file.item) {
+        result.items.push_back({"-", 0, 0, "no snapped LUN or file of the job to revert", "-"});
+        return 0;
+    }
+    for (Watched *w : reverted) {
         w->saved = Contents(*w);
         Contents(*w, "changed after the backup");
     }
+    if (file.item) {
+        file.watched.saved = Contents(file.watched);
+        Contents(file.watched, "changed after the backup");
+    }
 
-    int code = job.RunBatch(plugin, "kdso_revertSnaps", {lunItem, volumeItem}, result);
-
-    char name[] = "home/readme.txt";
-    char *names[] = {name};
-    std::int32_t status[] = {-1};
-    const auto fileRevert = plugin.Function<FileRevertEntryPoint>("kdso_fileRevert");
-    const int fileCode = fileRevert ? fileRevert(fileItem, names, status, 1, &job.Util()) : 1;
-    if (code == 0)
-        code = fileCode;
-
-    const Watched *reverted[] = {&lun, &volume};
-    for (std::size_t i = 0; i < result.items.size() && i < 2; ++i) {
+    int code = batch.empty() ? 0 : job.RunBatch(plugin, "kdso_revertSnaps", batch, result);
+    for (std::size_t i = 0; i < result.items.size() && i < reverted.size(); ++i) {
         const PhaseItem outcome = Outcome(*reverted[i]);
         result.items[i].detail = outcome.name + ": " + outcome.detail;
     }
-    PhaseItem line = Outcome(file);
+    if (!file.item)
+        return code;
+
+    std::string relative = file.watched.path.substr(file.watched.path.find_first_not_of('/'));
+    std::vector<char> name(relative.begin(), relative.end());
+    name.push_back('\0');
+    char *names[] = {name.data()};
+    std::int32_t status[] = {-1};
+    const auto fileRevert = plugin.Function<FileRevertEntryPoint>("kdso_fileRevert");
+    const int fileCode = fileRevert ? fileRevert(file.item, names, status, 1, &job.Util()) : 1;
+    if (code == 0)
+        code = fileCode;
+    PhaseItem line = Outcome(file.watched);
     line.detail = line.name + ": " + line.detail;
-    line.name = "kdso_fileRevert " + std::string(name);
+    line.name = "kdso_fileRevert " + relative;
     line.state = status[0];
+    line.stateName = status[0] == 0 ? "file restored" : "file not restored";
     result.items.push_back(line);
     return code;
 }

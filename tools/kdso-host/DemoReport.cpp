@@ -1,5 +1,6 @@
 #include "DemoReport.h"
 
+#include "host/HostVocabulary.h"
 #include "sim/Counters.h"
 #include "sim/World.h"
 
@@ -23,6 +24,49 @@ void CallMeter::Finish(PhaseResult &result) const {
     result.connects = now.connects - m_connects;
 }
 
+const char *StateName(int state) {
+    switch (state) {
+    case KDSO::SNAP_STATUS_UNKNOWN:
+        return "unknown";
+    case KDSO::SNAP_STATUS_PREPARED:
+        return "prepared";
+    case KDSO::SNAP_STATUS_PREPARE_FAILED:
+        return "prepare failed";
+    case KDSO::SNAP_STATUS_UNPREPARED:
+        return "unprepared";
+    case KDSO::SNAP_STATUS_SNAPPED:
+        return "snapped";
+    case KDSO::SNAP_STATUS_SNAP_FAILED:
+        return "snap failed";
+    case KDSO::SNAP_STATUS_CLONE_UNMAPPED:
+        return "clone unmapped";
+    case KDSO::SNAP_STATUS_CLONE_MAPPED_TO_HOST:
+        return "clone mapped to this host";
+    case KDSO::SNAP_STATUS_CLONE_MAPPED_ELSEWHERE:
+        return "clone mapped elsewhere";
+    case KDSO::SNAP_STATUS_MAP_FAILED:
+        return "mount failed";
+    case KDSO::SNAP_STATUS_MAPPED:
+        return "mounted";
+    case KDSO::SNAP_STATUS_UNMAPPED:
+        return "unmounted";
+    case KDSO::SNAP_STATUS_UNMAP_FAILED:
+        return "unmount failed";
+    case KDSO::SNAP_STATUS_DELETED:
+        return "deleted";
+    case KDSO::SNAP_STATUS_DELETE_FAILED:
+        return "delete failed";
+    case KDSO::SNAP_STATUS_REVERTED:
+        return "reverted";
+    case KDSO::SNAP_STATUS_REVERT_FAILED:
+        return "revert failed";
+    case KDSO::SNAP_STATUS_NOT_ON_ARRAY:
+        return "not on the array";
+    default:
+        return "(no such state)";
+    }
+}
+
 static int TotalCalls(const PhaseResult &result) {
     int total = 0;
     for (const auto &entry : result.arrayCalls)
@@ -35,7 +79,8 @@ void PrintPhase(std::ostream &out, const PhaseResult &result) {
         return;
     out << "\n== " << result.phase << " (" << result.entryPoint << ")\n";
     for (const PhaseItem &item : result.items) {
-        out << "   " << item.name << "\n      state " << item.state;
+        out << "   " << item.name << "\n      state " << item.state << " "
+            << (item.stateName.empty() ? StateName(item.state) : item.stateName.c_str());
         if (item.errorCode)
             out << " error " << item.errorCode;
         if (!item.detail.empty())

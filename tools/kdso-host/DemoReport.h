@@ -11,6 +11,7 @@ struct PhaseItem {
     int state = 0;
     int errorCode = 0;
     std::string detail; // error text, or what the phase found or made
+    std::string stateName; // the state in words when it is not a snapshot item's state
 };
 
 struct PhaseResult {
@@ -34,6 +35,9 @@ class CallMeter {
     std::map<std::string, int> m_calls;
     int m_connects = 0;
 };
+
+// The host's item state in words ("snapped" for 5, "mounted" for 12).
+const char *StateName(int state);
 
 void PrintPhase(std::ostream &out, const PhaseResult &result);
 void PrintSummary(std::ostream &out, const std::vector<PhaseResult> &results);

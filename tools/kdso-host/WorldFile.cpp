@@ -5,6 +5,9 @@
 #include "sim/World.h"
 #include "json/kdjson.h"
 
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +24,17 @@ struct WorldFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A short, printable piece of a text for a message: a world file may hold long or odd names.
+std::string Quote(const std::string &text) {
+    constexpr std::size_t kShown = 24;
+    std::string shown;
+    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        shown += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+    }
+    return "[" + shown + (text.size() > kShown ? "...]" : "]");
+}
+
 // One object of the document with its place ("arrays[0].vservers[1]"), which checks keys
 // and types as they are read.
 class Node {
@@ -32,7 +46,8 @@ class Node {
     void OnlyKeys(const std::set<std::string> &allowed) const {
         for (const auto &member : m_object.kv_map())
             if (!allowed.count(member.first))
-                Fail(member.first, "unknown key");
+                throw WorldFileError(m_where + (m_where.empty() ? "" : ": ") + "unknown key " +
+                                     Quote(member.first));
     }
     bool Has(const std::string &key) const { return m_object.kv_map().count(key) != 0; }
 
@@ -41,7 +56,9 @@ class Node {
             return fallback;
         if (!m_object.has<kdjson::String>(key))
             Fail(key, "expected a string");
-        return m_object.get<kdjson::String>(key);
+        const std::string text = m_object.get<kdjson::String>(key);
+        RefuseNul(key, text);
+        return text;
     }
     std::string RequiredText(const std::string &key) const {
         if (!Has(key))
@@ -51,14 +68,18 @@ class Node {
             Fail(key, "must not be empty");
         return text;
     }
-    long long Integer(const std::string &key, long long fallback) const {
+    // A whole number from minimum to maximum (fallback when the key is absent).
+    long long Integer(const std::string &key, long long fallback, long long minimum,
+                      long long maximum) const {
         if (!Has(key))
             return fallback;
         if (!m_object.has<kdjson::Number>(key))
             Fail(key, "expected a number");
         const kdjson::Number number = m_object.get<kdjson::Number>(key);
-        if (number != std::floor(number) || number < 0 || number > 1e15)
-            Fail(key, "expected a whole number from 0 up");
+        if (number != std::floor(number) || number < static_cast<kdjson::Number>(minimum) ||
+            number > static_cast<kdjson::Number>(maximum))
+            Fail(key, "expected a whole number from " + std::to_string(minimum) + " to " +
+                          std::to_string(maximum));
         return static_cast<long long>(number);
     }
     bool Flag(const std::string &key) const {
@@ -75,9 +96,11 @@ class Node {
             return texts;
         std::size_t i = 0;
         for (const kdjson::Value &value : array->values()) {
+            const std::string place = key + "[" + std::to_string(i) + "]";
             if (!value.is<kdjson::String>())
-                Fail(key + "[" + std::to_string(i) + "]", "expected a string");
+                Fail(place, "expected a string");
             texts.push_back(value.get<kdjson::String>());
+            RefuseNul(place, texts.back());
             ++i;
         }
         return texts;
@@ -108,6 +131,10 @@ class Node {
     }
 
   private:
+    void RefuseNul(const std::string &key, const std::string &text) const {
+        if (text.find('\0') != std::string::npos)
+            Fail(key, "holds a NUL character: " + Quote(text));
+    }
     std::string Place(const std::string &key) const {
         return m_where.empty() ? key : m_where + "." + key;
     }
@@ -123,8 +150,15 @@ class Node {
     std::string m_where;
 };
 
+// Limits that keep every number inside what the world holds it in.
+constexpr long long kMaxGiB = 1LL << 24; // 16 PiB: bytes fit 64 bits
+constexpr long long kMaxLunId = 4095;    // the arrays' LUN ids
+constexpr long long kMaxId = 2147483647; // control-host and dataset node ids
+constexpr int kMaxVersionPart = 9999;
+
 std::uint64_t GiB(const Node &node, const std::string &key, std::uint64_t fallbackGiB) {
-    return static_cast<std::uint64_t>(node.Integer(key, static_cast<long long>(fallbackGiB))) *
+    return static_cast<std::uint64_t>(
+               node.Integer(key, static_cast<long long>(fallbackGiB), 0, kMaxGiB)) *
            sim::kGiB;
 }
 
@@ -142,178 +176,304 @@ sim::Role RoleOf(const Node &lif) {
     lif.Fail("role", "expected one of nfs, cifs, iscsi, fcp, management");
 }
 
-void AddVolume(sim::Builder &build, const Node &volume) {
-    volume.OnlyKeys({"name", "aggregate", "sizeGiB", "junction", "qtrees", "files", "luns",
-                     "snapshots", "exportPolicy", "exports", "shares"});
-    build.Volume(volume.RequiredText("name"), volume.Text("aggregate"),
-                 GiB(volume, "sizeGiB", 100));
-    if (volume.Has("junction"))
-        build.Junction(volume.Text("junction"));
-    for (const std::string &qtree : volume.Texts("qtrees"))
-        build.Qtree(qtree);
-    for (const Node &file : volume.Objects("files")) {
-        file.OnlyKeys({"path", "contents"});
-        build.File(file.RequiredText("path"), file.Text("contents"));
+// Names that must be unique in their scope (compared without regard to case, as the arrays
+// compare them).
+class Names {
+  public:
+    explicit Names(const char *what) : m_what(what) {}
+    void Add(const Node &node, const std::string &key, const std::string &name) {
+        if (!m_names.insert(Lower(name)).second)
+            node.Fail(key, std::string("duplicate ") + m_what + " " + Quote(name));
     }
-    for (const Node &lun : volume.Objects("luns")) {
-        lun.OnlyKeys({"name", "sizeGiB", "contents", "maps"});
-        build.Lun(lun.RequiredText("name"), GiB(lun, "sizeGiB", 10), lun.Text("contents"));
-        for (const Node &map : lun.Objects("maps")) {
-            map.OnlyKeys({"igroup", "lunId"});
-            build.Map(map.RequiredText("igroup"), static_cast<int>(map.Integer("lunId", 0)));
+    bool Has(const std::string &name) const { return m_names.count(Lower(name)) != 0; }
+    // Adds a name that may repeat.
+    void Note(const std::string &name) { m_names.insert(Lower(name)); }
+    // Refuses a name that is given but not declared here.
+    void Require(const Node &node, const std::string &key, const std::string &name) const {
+        if (!name.empty() && !Has(name))
+            node.Fail(key, std::string("unknown ") + m_what + " " + Quote(name));
+    }
+
+  private:
+    static std::string Lower(std::string text) {
+        for (char &c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+    const char *m_what;
+    std::set<std::string> m_names;
+};
+
+// Builds the world from the document, refusing what would not make sense in it.
+class WorldReader {
+  public:
+    void Read(const Node &root) {
+        root.OnlyKeys({"machine", "arrays", "servers"});
+        for (const Node &array : root.Objects("arrays"))
+            AddArray(array);
+        for (const Node &server : root.Objects("servers"))
+            AddServer(server);
+        if (std::optional<Node> machine = root.Child("machine"))
+            AddMachine(*machine);
+    }
+
+  private:
+    void Register(const Node &node) {
+        if (!node.Has("register"))
+            return;
+        const long long id = node.Integer("register", 0, 1, kMaxId);
+        if (!m_registerIds.insert(id).second)
+            node.Fail("register", "duplicate control-host id " + std::to_string(id));
+        m_build.Register(static_cast<int>(id));
+    }
+
+    std::string SystemName(const Node &node, const std::string &key) {
+        const std::string name = node.RequiredText(key);
+        m_systems.Add(node, key, name);
+        return name;
+    }
+
+    void AddLogin(const Node &node) {
+        if (node.Has("login") || node.Has("password"))
+            m_build.Login(node.Text("login"), node.Text("password"));
+    }
+
+    void AddVersion(const Node &array) {
+        const std::string text = array.Text("version");
+        if (text.empty())
+            return;
+        int parts[3] = {0, 0, 0};
+        int count = 0;
+        std::size_t digits = 0;
+        bool ok = true;
+        for (char c : text) {
+            if (c == '.' && digits > 0 && count < 2) {
+                ++count;
+                digits = 0;
+            } else if (c >= '0' && c <= '9' && parts[count] <= kMaxVersionPart) {
+                parts[count] = parts[count] * 10 + (c - '0');
+                ++digits;
+            } else {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok || digits == 0 || count < 1 || parts[0] > kMaxVersionPart ||
+            parts[1] > kMaxVersionPart || parts[2] > kMaxVersionPart)
+            array.Fail("version", "expected major.minor or major.minor.micro, each a number up "
+                                  "to " +
+                                      std::to_string(kMaxVersionPart) + ", not " + Quote(text));
+        m_build.Version(parts[0], parts[1], parts[2]);
+    }
+
+    void AddVolume(const Node &volume, Names &volumes, const Names &igroups) {
+        volume.OnlyKeys({"name", "aggregate", "sizeGiB", "junction", "qtrees", "files", "luns",
+                         "snapshots", "exportPolicy", "exports", "shares"});
+        const std::string name = volume.RequiredText("name");
+        volumes.Add(volume, "name", name);
+        const std::string aggregate = volume.Text("aggregate");
+        m_aggregates.Require(volume, "aggregate", aggregate);
+        m_build.Volume(name, aggregate, GiB(volume, "sizeGiB", 100));
+        if (volume.Has("junction"))
+            m_build.Junction(volume.Text("junction"));
+        for (const std::string &qtree : volume.Texts("qtrees"))
+            m_build.Qtree(qtree);
+        for (const Node &file : volume.Objects("files")) {
+            file.OnlyKeys({"path", "contents"});
+            m_build.File(file.RequiredText("path"), file.Text("contents"));
+        }
+        Names luns("LUN");
+        for (const Node &lun : volume.Objects("luns")) {
+            lun.OnlyKeys({"name", "sizeGiB", "contents", "maps"});
+            const std::string lunName = lun.RequiredText("name");
+            luns.Add(lun, "name", lunName);
+            m_build.Lun(lunName, GiB(lun, "sizeGiB", 10), lun.Text("contents"));
+            for (const Node &map : lun.Objects("maps")) {
+                map.OnlyKeys({"igroup", "lunId"});
+                const std::string igroup = map.RequiredText("igroup");
+                igroups.Require(map, "igroup", igroup);
+                m_build.Map(igroup, static_cast<int>(map.Integer("lunId", 0, 0, kMaxLunId)));
+            }
+        }
+        if (std::optional<Node> policy = volume.Child("exportPolicy")) {
+            policy->OnlyKeys({"name", "clientMatch"});
+            m_build.ExportPolicy(policy->RequiredText("name"), policy->RequiredText("clientMatch"));
+        }
+        for (const Node &entry : volume.Objects("exports")) {
+            entry.OnlyKeys({"path", "rwHosts"});
+            m_build.Export(entry.RequiredText("path"), entry.Texts("rwHosts"));
+        }
+        for (const Node &share : volume.Objects("shares")) {
+            share.OnlyKeys({"name", "path", "acl"});
+            m_build.Share(share.RequiredText("name"), share.RequiredText("path"));
+            for (const Node &acl : share.Objects("acl")) {
+                acl.OnlyKeys({"user", "access"});
+                m_build.ShareAcl(acl.RequiredText("user"), acl.RequiredText("access"));
+            }
+        }
+        for (const std::string &snapshot : volume.Texts("snapshots"))
+            m_build.Snapshot(snapshot);
+    }
+
+    // Interfaces, log-ins, initiator groups and volumes of a vserver or a filer's own unit.
+    void AddUnit(const Node &unit) {
+        for (const Node &lif : unit.Objects("lifs")) {
+            lif.OnlyKeys({"name", "address", "role", "node"});
+            const std::string node = lif.Text("node");
+            m_nodes.Require(lif, "node", node);
+            const std::string name = lif.RequiredText("name");
+            const std::string address = lif.RequiredText("address");
+            m_build.Lif(name, address, RoleOf(lif), node);
+            m_fileServers.Note(name);
+            m_fileServers.Note(address);
+        }
+        for (const std::string &initiator : unit.Texts("loggedIn"))
+            m_build.LoggedIn(initiator);
+        Names igroups("igroup");
+        for (const Node &igroup : unit.Objects("igroups")) {
+            igroup.OnlyKeys({"name", "protocol", "osType", "initiators"});
+            const std::string name = igroup.RequiredText("name");
+            igroups.Add(igroup, "name", name);
+            m_build.Igroup(name, igroup.Text("protocol", "iscsi"), igroup.Text("osType", "linux"),
+                           igroup.Texts("initiators"));
+        }
+        Names volumes("volume");
+        for (const Node &volume : unit.Objects("volumes"))
+            AddVolume(volume, volumes, igroups);
+    }
+
+    void AddArray(const Node &array) {
+        array.OnlyKeys({"cluster", "filer", "addresses", "aliases", "login", "password", "version",
+                        "unreachable", "register", "nodes", "aggregates", "vservers", "lifs",
+                        "loggedIn", "igroups", "volumes"});
+        const bool cluster = array.Has("cluster");
+        if (cluster == array.Has("filer"))
+            array.Fail(cluster ? "filer" : "cluster", "give exactly one of cluster and filer");
+        if (cluster) {
+            m_build.Cluster(SystemName(array, "cluster"));
+        } else {
+            const std::string name = SystemName(array, "filer");
+            m_fileServers.Note(name);
+            m_build.Filer(name);
+        }
+        for (const std::string &address : array.Texts("addresses"))
+            m_build.Address(address);
+        for (const std::string &alias : array.Texts("aliases"))
+            m_build.Alias(alias);
+        AddLogin(array);
+        AddVersion(array);
+        m_nodes = Names("node");
+        m_aggregates = Names("aggregate");
+        for (const Node &node : array.Objects("nodes")) {
+            node.OnlyKeys({"name", "address"});
+            const std::string name = node.RequiredText("name");
+            m_nodes.Add(node, "name", name);
+            m_build.Node(name, node.Text("address"));
+        }
+        for (const Node &aggregate : array.Objects("aggregates")) {
+            aggregate.OnlyKeys({"name", "node", "sizeGiB"});
+            const std::string name = aggregate.RequiredText("name");
+            m_aggregates.Add(aggregate, "name", name);
+            const std::string node = aggregate.Text("node");
+            m_nodes.Require(aggregate, "node", node);
+            m_build.Aggregate(name, node, GiB(aggregate, "sizeGiB", 1024));
+        }
+        if (cluster && (array.Has("lifs") || array.Has("volumes") || array.Has("igroups")))
+            array.Fail("volumes", "a cluster's storage belongs to its vservers");
+        if (!cluster && array.Has("vservers"))
+            array.Fail("vservers", "a 7-mode filer has no vservers");
+        AddUnit(array);
+        if (array.Flag("unreachable"))
+            m_build.Unreachable();
+        Register(array);
+        for (const Node &vserver : array.Objects("vservers")) {
+            vserver.OnlyKeys({"name", "login", "password", "register", "lifs", "loggedIn",
+                              "igroups", "volumes"});
+            const std::string name = SystemName(vserver, "name");
+            m_fileServers.Note(name);
+            m_build.Vserver(name);
+            AddLogin(vserver);
+            AddUnit(vserver);
+            Register(vserver);
         }
     }
-    if (std::optional<Node> policy = volume.Child("exportPolicy")) {
-        policy->OnlyKeys({"name", "clientMatch"});
-        build.ExportPolicy(policy->RequiredText("name"), policy->RequiredText("clientMatch"));
+
+    void AddServer(const Node &server) {
+        server.OnlyKeys({"ocum", "dfm", "addresses", "login", "password", "register", "hostNames",
+                         "storageServices", "datasets"});
+        const bool ocum = server.Has("ocum");
+        if (ocum == server.Has("dfm"))
+            server.Fail("ocum", "give exactly one of ocum and dfm");
+        if (ocum)
+            m_build.Ocum(SystemName(server, "ocum"));
+        else
+            m_build.Dfm(SystemName(server, "dfm"));
+        for (const std::string &address : server.Texts("addresses"))
+            m_build.Address(address);
+        AddLogin(server);
+        for (const Node &name : server.Objects("hostNames")) {
+            name.OnlyKeys({"fileServer", "name"});
+            m_build.HostName(name.RequiredText("fileServer"), name.RequiredText("name"));
+        }
+        for (const Node &service : server.Objects("storageServices")) {
+            service.OnlyKeys({"id", "name"});
+            m_build.StorageService(service.RequiredText("id"), service.Text("name"));
+        }
+        for (const Node &dataset : server.Objects("datasets")) {
+            dataset.OnlyKeys({"id", "name", "storageService", "nodes", "members"});
+            m_build.Dataset(dataset.RequiredText("id"), dataset.Text("name"),
+                            dataset.Text("storageService"));
+            for (const Node &node : dataset.Objects("nodes")) {
+                node.OnlyKeys({"id", "name"});
+                m_build.DatasetNode(static_cast<int>(node.Integer("id", 1, 0, kMaxId)),
+                                    node.RequiredText("name"));
+            }
+            for (const Node &member : dataset.Objects("members")) {
+                member.OnlyKeys({"id", "name"});
+                m_build.DatasetMember(member.RequiredText("id"), member.RequiredText("name"));
+            }
+        }
+        Register(server);
     }
-    for (const Node &entry : volume.Objects("exports")) {
-        entry.OnlyKeys({"path", "rwHosts"});
-        build.Export(entry.RequiredText("path"), entry.Texts("rwHosts"));
-    }
-    for (const Node &share : volume.Objects("shares")) {
-        share.OnlyKeys({"name", "path", "acl"});
-        build.Share(share.RequiredText("name"), share.RequiredText("path"));
-        for (const Node &acl : share.Objects("acl")) {
-            acl.OnlyKeys({"user", "access"});
-            build.ShareAcl(acl.RequiredText("user"), acl.RequiredText("access"));
+
+    void AddMachine(const Node &machine) {
+        machine.OnlyKeys({"initiators", "nfsExports", "cifsShares"});
+        for (const Node &initiator : machine.Objects("initiators")) {
+            initiator.OnlyKeys({"name", "protocol"});
+            const std::string protocol = initiator.Text("protocol", "iscsi");
+            if (protocol != "iscsi" && protocol != "fc")
+                initiator.Fail("protocol", "expected iscsi or fc");
+            sim::AddHostInitiator(sim::TheWorld(), initiator.RequiredText("name"),
+                                  protocol == "fc" ? sim::InitiatorProtocol::Fc
+                                                   : sim::InitiatorProtocol::Iscsi);
+        }
+        for (const Node &use : machine.Objects("nfsExports")) {
+            use.OnlyKeys({"server", "path"});
+            AddNasSource(use, sim::NasSource::Kind::Nfs, use.RequiredText("path"));
+        }
+        for (const Node &use : machine.Objects("cifsShares")) {
+            use.OnlyKeys({"server", "share"});
+            AddNasSource(use, sim::NasSource::Kind::Cifs, use.RequiredText("share"));
         }
     }
-    for (const std::string &snapshot : volume.Texts("snapshots"))
-        build.Snapshot(snapshot);
-}
 
-void AddLogin(sim::Builder &build, const Node &node) {
-    if (node.Has("login") || node.Has("password"))
-        build.Login(node.Text("login"), node.Text("password"));
-}
+    void AddNasSource(const Node &use, sim::NasSource::Kind kind, const std::string &path) {
+        sim::NasSource source;
+        source.kind = kind;
+        source.server = use.RequiredText("server");
+        m_fileServers.Require(use, "server", source.server);
+        source.path = path;
+        sim::TheWorld().machine.nasSources.push_back(source);
+    }
 
-// Interfaces, log-ins, initiator groups and volumes of a vserver or a filer's own unit.
-void AddUnit(sim::Builder &build, const Node &unit) {
-    for (const Node &lif : unit.Objects("lifs")) {
-        lif.OnlyKeys({"name", "address", "role", "node"});
-        build.Lif(lif.RequiredText("name"), lif.RequiredText("address"), RoleOf(lif),
-                  lif.Text("node"));
-    }
-    for (const std::string &initiator : unit.Texts("loggedIn"))
-        build.LoggedIn(initiator);
-    for (const Node &igroup : unit.Objects("igroups")) {
-        igroup.OnlyKeys({"name", "protocol", "osType", "initiators"});
-        build.Igroup(igroup.RequiredText("name"), igroup.Text("protocol", "iscsi"),
-                     igroup.Text("osType", "linux"), igroup.Texts("initiators"));
-    }
-    for (const Node &volume : unit.Objects("volumes"))
-        AddVolume(build, volume);
-}
-
-void AddVersion(sim::Builder &build, const Node &array) {
-    const std::string text = array.Text("version");
-    if (text.empty())
-        return;
-    int major = 0, minor = 0, micro = 0;
-    char rest = 0;
-    const int read = std::sscanf(text.c_str(), "%d.%d.%d%c", &major, &minor, &micro, &rest);
-    if (read < 2 || read > 3)
-        array.Fail("version", "expected major.minor or major.minor.micro");
-    build.Version(major, minor, read == 3 ? micro : 0);
-}
-
-void AddArray(sim::Builder &build, const Node &array) {
-    array.OnlyKeys({"cluster", "filer", "addresses", "aliases", "login", "password", "version",
-                    "unreachable", "register", "nodes", "aggregates", "vservers", "lifs",
-                    "loggedIn", "igroups", "volumes"});
-    const bool cluster = array.Has("cluster");
-    if (cluster == array.Has("filer"))
-        array.Fail(cluster ? "filer" : "cluster", "give exactly one of cluster and filer");
-    if (cluster)
-        build.Cluster(array.RequiredText("cluster"));
-    else
-        build.Filer(array.RequiredText("filer"));
-    for (const std::string &address : array.Texts("addresses"))
-        build.Address(address);
-    for (const std::string &alias : array.Texts("aliases"))
-        build.Alias(alias);
-    AddLogin(build, array);
-    AddVersion(build, array);
-    for (const Node &node : array.Objects("nodes")) {
-        node.OnlyKeys({"name", "address"});
-        build.Node(node.RequiredText("name"), node.Text("address"));
-    }
-    for (const Node &aggregate : array.Objects("aggregates")) {
-        aggregate.OnlyKeys({"name", "node", "sizeGiB"});
-        build.Aggregate(aggregate.RequiredText("name"), aggregate.Text("node"),
-                        GiB(aggregate, "sizeGiB", 1024));
-    }
-    if (cluster && (array.Has("lifs") || array.Has("volumes") || array.Has("igroups")))
-        array.Fail("volumes", "a cluster's storage belongs to its vservers");
-    if (!cluster && array.Has("vservers"))
-        array.Fail("vservers", "a 7-mode filer has no vservers");
-    AddUnit(build, array);
-    if (array.Flag("unreachable"))
-        build.Unreachable();
-    if (array.Has("register"))
-        build.Register(static_cast<int>(array.Integer("register", 0)));
-    for (const Node &vserver : array.Objects("vservers")) {
-        vserver.OnlyKeys(
-            {"name", "login", "password", "register", "lifs", "loggedIn", "igroups", "volumes"});
-        build.Vserver(vserver.RequiredText("name"));
-        AddLogin(build, vserver);
-        AddUnit(build, vserver);
-        if (vserver.Has("register"))
-            build.Register(static_cast<int>(vserver.Integer("register", 0)));
-    }
-}
-
-void AddServer(sim::Builder &build, const Node &server) {
-    server.OnlyKeys({"ocum", "dfm", "addresses", "login", "password", "register", "hostNames",
-                     "storageServices", "datasets"});
-    const bool ocum = server.Has("ocum");
-    if (ocum == server.Has("dfm"))
-        server.Fail("ocum", "give exactly one of ocum and dfm");
-    if (ocum)
-        build.Ocum(server.RequiredText("ocum"));
-    else
-        build.Dfm(server.RequiredText("dfm"));
-    for (const std::string &address : server.Texts("addresses"))
-        build.Address(address);
-    AddLogin(build, server);
-    for (const Node &name : server.Objects("hostNames")) {
-        name.OnlyKeys({"fileServer", "name"});
-        build.HostName(name.RequiredText("fileServer"), name.RequiredText("name"));
-    }
-    for (const Node &service : server.Objects("storageServices")) {
-        service.OnlyKeys({"id", "name"});
-        build.StorageService(service.RequiredText("id"), service.Text("name"));
-    }
-    for (const Node &dataset : server.Objects("datasets")) {
-        dataset.OnlyKeys({"id", "name", "storageService", "nodes", "members"});
-        build.Dataset(dataset.RequiredText("id"), dataset.Text("name"),
-                      dataset.Text("storageService"));
-        for (const Node &node : dataset.Objects("nodes")) {
-            node.OnlyKeys({"id", "name"});
-            build.DatasetNode(static_cast<int>(node.Integer("id", 1)), node.RequiredText("name"));
-        }
-        for (const Node &member : dataset.Objects("members")) {
-            member.OnlyKeys({"id", "name"});
-            build.DatasetMember(member.RequiredText("id"), member.RequiredText("name"));
-        }
-    }
-    if (server.Has("register"))
-        build.Register(static_cast<int>(server.Integer("register", 0)));
-}
-
-void AddMachine(const Node &machine) {
-    machine.OnlyKeys({"initiators"});
-    for (const Node &initiator : machine.Objects("initiators")) {
-        initiator.OnlyKeys({"name", "protocol"});
-        const std::string protocol = initiator.Text("protocol", "iscsi");
-        if (protocol != "iscsi" && protocol != "fc")
-            initiator.Fail("protocol", "expected iscsi or fc");
-        sim::AddHostInitiator(sim::TheWorld(), initiator.RequiredText("name"),
-                              protocol == "fc" ? sim::InitiatorProtocol::Fc
-                                               : sim::InitiatorProtocol::Iscsi);
-    }
-}
+    sim::Builder m_build;
+    Names m_systems{"array, vserver or server"};
+    // Names the machine may reach a file server by: vservers, filers and their interfaces.
+    Names m_fileServers{"file server"};
+    Names m_nodes{"node"};           // of the array being read
+    Names m_aggregates{"aggregate"}; // of the array being read
+    std::set<long long> m_registerIds;
+};
 
 } // namespace
 
@@ -326,15 +486,7 @@ bool LoadWorldText(const std::string &text, const std::string &source, std::stri
     }
     sim::Lock lock(sim::WorldMutex());
     try {
-        Node root(document, "");
-        root.OnlyKeys({"machine", "arrays", "servers"});
-        sim::Builder build;
-        for (const Node &array : root.Objects("arrays"))
-            AddArray(build, array);
-        for (const Node &server : root.Objects("servers"))
-            AddServer(build, server);
-        if (std::optional<Node> machine = root.Child("machine"))
-            AddMachine(*machine);
+        WorldReader().Read(Node(document, ""));
     } catch (const std::exception &problem) {
         // WorldFileError names the place; the builder's logic_error says what does not fit.
         error = source + ": " + problem.what();
@@ -344,6 +496,11 @@ bool LoadWorldText(const std::string &text, const std::string &source, std::stri
 }
 
 bool LoadWorldFile(const std::string &path, std::string &error) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        error = path + ": is a directory, not a world file";
+        return false;
+    }
     std::ifstream input(path, std::ios::binary);
     if (!input) {
         error = path + ": cannot be read";

@@ -1,10 +1,13 @@
 // A world described in a JSON file, built with the simulated world's builder.
 //
 //   {
-//     "machine": { "initiators": [{ "name": "iqn...", "protocol": "iscsi" (or "fc") }] },
+//     "machine": { "initiators": [{ "name": "iqn...", "protocol": "iscsi" (or "fc") }],
+//                  "nfsExports": [{ "server": "svm1", "path": "/vol_nfs" }],
+//                  "cifsShares": [{ "server": "svm2", "share": "share1" }] },
 //     "arrays": [
 //       { "cluster": "cluster1", "addresses": ["10.0.1.10"], "aliases": ["c1.example.com"],
 //         "login": "admin", "password": "...", "version": "9.8.0", "register": 11,
+//         "unreachable": false,
 //         "nodes": [{ "name": "n1", "address": "10.0.1.11" }],
 //         "aggregates": [{ "name": "aggr1", "node": "n1", "sizeGiB": 4096 }],
 //         "vservers": [ { "name": "svm1", "login": "vsadmin", "password": "...", "register": 12,
@@ -36,8 +39,32 @@
 //           "shares": [{ "name": "share1", "path": "/vol1",
 //                        "acl": [{ "user": "DOMAIN\\backup", "access": "full_control" }] }] }
 //
+// The demo's job. It backs up every LUN the machine sees: the LUNs mapped to an igroup that
+// holds one of the machine's initiators, on a system where that initiator is logged in. It
+// also backs up each NFS export and CIFS share listed under "machine". "server" is the name
+// the machine reaches the file server by: a vserver's or filer's name, or the name or address
+// of one of its interfaces.
+//
+// "register": N puts the array, vserver or management server into the product's array
+// management as control-host id N, with its login. That is the host's list of arrays, and the
+// plug-in takes every array login from it. A system the job touches needs it: every filer and
+// cluster, and every management server. A vserver needs it as well, unless its cluster is
+// registered and the machine reaches the vserver by the name or address of one of its
+// interfaces. In that case preparation registers the vserver itself (the item then keeps the
+// 62005 notice of the first, failed look-up). A system without "register" is invisible to the
+// plug-in: preparation fails on its sources with 62005.
+//
 // Only "cluster"/"filer", "name", "ocum"/"dfm" and the names inside lists are required.
 // Unknown keys are refused, so that a misspelt key does not silently drop part of a world.
+// Several things are refused too, with their place in the document:
+// - names that repeat (arrays, vservers and servers among themselves, volumes of a vserver
+//   or filer, LUNs of a volume, igroups, nodes, aggregates) or that hold a NUL character;
+// - a control-host id used twice;
+// - an igroup, node, aggregate or NAS server that is named but not declared (nodes and
+//   aggregates are those of the same array);
+// - numbers out of range: sizes 0 to 16777216 GiB, LUN ids 0 to 4095, control-host and
+//   dataset node ids up to 2147483647; versions of two or three numbers up to 9999.
+// Messages quote at most a short piece of an offending key or value.
 #pragma once
 #include <string>
 

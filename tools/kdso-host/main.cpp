@@ -1,62 +1,112 @@
 // kdso-host: plays the host. Loads the plug-in with dlopen, builds the simulated world and
 // runs jobs through the exported entry points.
-//
-//   kdso-host demo [--plugin PATH] [--world FILE] [--real-sleep]
 #include "Demo.h"
 #include "PluginLibrary.h"
+#include "PluginLocation.h"
 
 #include "kd/KdSleep.h"
 
-#include <cstring>
 #include <iostream>
 #include <string>
 
 namespace {
 
+const char *const kUsage =
+    "usage: kdso-host demo [--world FILE] [--plugin PATH] [--log FILE] [--real-sleep]\n"
+    "       kdso-host --help\n"
+    "\n"
+    "demo          run identification, preparation, backup and every later phase the plug-in\n"
+    "              exports over one job of the machine's sources (its NetApp LUNs and the\n"
+    "              NFS exports and CIFS shares the world says it uses)\n"
+    "--world FILE  the world to run on, described in JSON (see examples/world.json);\n"
+    "              without it the embedded default world\n"
+    "--plugin PATH the plug-in to load; without it libKdSnapNetApp.so beside kdso-host, in\n"
+    "              ../lib or in the build tree's plugin/ folder\n"
+    "--log FILE    where the plug-in's log lines go; without it kdso-host.log beside\n"
+    "              kdso-host\n"
+    "--real-sleep  sleep for real where the plug-in waits (otherwise virtual time)\n"
+    "Options also take the form --world=FILE.\n";
+
 struct Options {
+    bool help = false;
     std::string command;
-    std::string plugin = "libKdSnapNetApp.so";
+    std::string plugin;    // empty: found beside kdso-host
     std::string worldFile; // empty: the embedded default world
+    std::string logFile;   // empty: beside kdso-host
     bool realSleep = false;
 };
 
-void Usage() {
-    std::cerr << "usage: kdso-host demo [--plugin PATH] [--world FILE] [--real-sleep]\n";
+// Reads "--name VALUE" or "--name=VALUE" into value; false when arg is not that option.
+bool ValueOption(const std::string &name, int argc, char **argv, int &i, std::string &value,
+                 std::string &error) {
+    const std::string arg = argv[i];
+    if (arg.compare(0, name.size() + 1, name + "=") == 0) {
+        value = arg.substr(name.size() + 1);
+    } else if (arg == name) {
+        if (i + 1 >= argc) {
+            error = name + " needs a value";
+            return true;
+        }
+        value = argv[++i];
+    } else {
+        return false;
+    }
+    if (value.empty())
+        error = name + " needs a value";
+    return true;
 }
 
-bool ParseOptions(int argc, char **argv, Options &options) {
-    if (argc < 2)
-        return false;
-    options.command = argv[1];
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--plugin" && i + 1 < argc)
-            options.plugin = argv[++i];
-        else if (arg == "--world" && i + 1 < argc)
-            options.worldFile = argv[++i];
-        else if (arg == "--real-sleep")
+bool ParseOptions(int argc, char **argv, Options &options, std::string &error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return true;
+        }
+        if (ValueOption("--plugin", argc, argv, i, options.plugin, error) ||
+            ValueOption("--world", argc, argv, i, options.worldFile, error) ||
+            ValueOption("--log", argc, argv, i, options.logFile, error)) {
+            if (!error.empty())
+                return false;
+        } else if (arg == "--real-sleep") {
             options.realSleep = true;
-        else {
-            std::cerr << "kdso-host: unknown argument '" << arg << "'\n";
+        } else if (options.command.empty() && arg.compare(0, 1, "-") != 0) {
+            options.command = arg;
+        } else {
+            error = "unknown argument '" + arg + "'";
             return false;
         }
     }
-    return options.command == "demo";
+    if (options.command != "demo") {
+        error = options.command.empty() ? "no command given"
+                                        : "unknown command '" + options.command + "'";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        Usage();
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) {
+        std::cerr << "kdso-host: " << error << "\n" << kUsage;
         return 2;
     }
-    PluginLibrary plugin;
-    if (!plugin.Open(options.plugin)) {
-        std::cerr << "kdso-host: cannot load the plug-in: " << plugin.Error() << "\n";
+    if (options.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    const std::string plugin = options.plugin.empty() ? FindPlugin() : options.plugin;
+    PluginLibrary library;
+    if (!library.Open(plugin)) {
+        std::cerr << "kdso-host: cannot load the plug-in " << plugin << ": " << library.Error()
+                  << "\n";
         return 1;
     }
     kdclock::SetRealSleep(options.realSleep);
-    return RunDemo(plugin, options.worldFile, std::cout);
+    const std::string logFile =
+        options.logFile.empty() ? BesideExecutable("kdso-host.log") : options.logFile;
+    return RunDemo(library, options.worldFile, logFile, std::cout);
 }

@@ -90,6 +90,10 @@ void BuildDefaultWorld(World &world) {
     BuildFiler(build);
     BuildOcum(build);
     AddHostInitiator(world, kClientIqn, InitiatorProtocol::Iscsi);
+    // The NAS sources the machine uses.
+    world.machine.nasSources.push_back({NasSource::Kind::Nfs, "svm1", "/vol_nfs"});
+    world.machine.nasSources.push_back({NasSource::Kind::Nfs, "filer7", "/vol/vol7b"});
+    world.machine.nasSources.push_back({NasSource::Kind::Cifs, "svm2", "share1"});
 }
 
 } // namespace sim

@@ -35,6 +35,16 @@ struct MachineFaults {
     bool interfaceList = false;   // CUxIPAddr::GetIFList fails
 };
 
+// An NFS export or CIFS share the machine uses (mounts or maps): the sources a backup of the
+// machine takes besides its LUNs. server names the vserver or 7-mode filer; path is the export
+// path (NFS) or the share name (CIFS).
+struct NasSource {
+    enum class Kind { Nfs, Cifs };
+    Kind kind = Kind::Nfs;
+    std::string server;
+    std::string path;
+};
+
 struct Machine {
     std::string hostName = "client1";
     std::vector<std::string> addresses{"10.0.0.10"};
@@ -47,6 +57,7 @@ struct Machine {
     std::vector<std::string> commandHistory;
     std::string logFile = "/tmp/kdso.log"; // empty: no log file, only the capture
     MachineFaults faults;
+    std::vector<NasSource> nasSources; // in the order they were added
 };
 
 } // namespace sim
