@@ -67,6 +67,9 @@ void ProgressTransfers(World &world) {
         }
         for (const Transfer &transfer : due)
             CompleteTransfer(world, relationship, transfer);
+        for (const Transfer &transfer : running)
+            if (transfer.startMs <= world.clock.nowMs)
+                relationship.status = "transferring";
     }
 }
 
