@@ -18,6 +18,7 @@ namespace {
 const char *const kBuiltEntryPoints[] = {
     "iEndPointId",          "kdso_version",        "kdso_isSupported",      "kdso_processVPDInfo",
     "kdso_identifyDevices", "kdso_prepareDevices", "kdso_unprepareDevices", "kdso_snapDevices",
+    "kdso_prepareRemoteSnaps",
 };
 
 struct Closer {

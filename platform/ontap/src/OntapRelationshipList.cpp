@@ -1,6 +1,7 @@
 // ManageONTAP: relationships as their source and their destination list them.
 #include "OntapCall.h"
 #include "OntapRelationshipRecord.h"
+#include "OntapVolumeNames.h"
 
 #include "sim/Find.h"
 #include "sim/Transfers.h"
@@ -40,13 +41,24 @@ int ManageONTAP::GetSnapMirrorDestinationCMode(std::vector<SVSMRelationshipInfo>
     if (!call.Start())
         return 0;
     relationships.clear();
-    for (const sim::Relationship &relationship : call.World().relationships) {
-        const std::string path = sim::EndpointPath(relationship.source);
-        if (relationship.type == type && sim::SameName(path, sourcePath) &&
-            relationship.source.volume == sourcePath.substr(sourcePath.find(':') + 1) &&
+    // "<system>:<volume>", or a path that names the volume.
+    std::string system, volume;
+    const std::string::size_type colon = sourcePath.find(':');
+    if (colon != std::string::npos && sourcePath.find('/') == std::string::npos) {
+        system = sourcePath.substr(0, colon);
+        volume = sourcePath.substr(colon + 1);
+    } else {
+        const ontap_detail::NamedVolume named = ontap_detail::FindNamedVolume(call, sourcePath);
+        if (!named.volume)
+            return call.Succeed();
+        system = named.vserver->name;
+        volume = named.volume->name;
+    }
+    for (const sim::Relationship &relationship : call.World().relationships)
+        if (relationship.type == type && sim::SameName(relationship.source.system, system) &&
+            relationship.source.volume == volume &&
             ontap_detail::SeesSystem(call, relationship.source.system))
             relationships.push_back(ontap_detail::DescribeRelationship(relationship));
-    }
     return call.Succeed();
 }
 

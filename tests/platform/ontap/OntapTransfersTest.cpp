@@ -67,7 +67,8 @@ TEST_F(OntapTransfers, ListsRelationshipsFromBothEnds) {
     ASSERT_EQ(1u, list.size());
     EXPECT_EQ(vault->id, list[0].sRelationshipId);
     // The destination does not see the source's side.
-    ASSERT_EQ(1, destination.GetSnapMirrorDestinationCMode(list, "svmS:v1", RELATIONSHIP_TYPE_MIRROR));
+    ASSERT_EQ(1,
+              destination.GetSnapMirrorDestinationCMode(list, "svmS:v1", RELATIONSHIP_TYPE_MIRROR));
     EXPECT_TRUE(list.empty());
 
     ASSERT_EQ(1, destination.GetSecondaryRelationsList(list, "", "", "", mirror->id));

@@ -298,8 +298,9 @@ class ManageONTAP {
     // destination system, path and volume, type, mirror state, status ("idle", "queued",
     // "transferring"), base snapshot, id and the SVM-DR constituent flag.
     // - GetSnapMirrorDestinationCMode(list, sourcePath, type): the relationships of that type
-    //   whose source is sourcePath and lies among the systems the connection sees; the list
-    //   is replaced (empty when none).
+    //   whose source is sourcePath ("<system>:<volume>", or a path that names the volume as
+    //   in the volume operations) and lies among the systems the connection sees; the list is
+    //   replaced (empty when none).
     // - GetSecondaryRelationsList(list, unused, dstSystem, dstVolume, id): the relationships
     //   whose destination the connection sees, by id when id is not empty, else by
     //   destination system and volume.
