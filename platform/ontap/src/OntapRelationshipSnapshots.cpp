@@ -18,13 +18,35 @@ int ManageONTAP::GetVserverAndVolName(const std::string &path, std::string &syst
     return call.Succeed();
 }
 
+namespace {
+
+// The volume a path names as the volume operations read it, or by "/<system>/<volume>" on
+// any system the call sees (7-mode filers included).
+sim::Volume *RelationshipVolume(ontap_detail::OntapCall &call, const std::string &path) {
+    if (sim::Volume *volume = ontap_detail::FindNamedVolume(call, path).volume)
+        return volume;
+    const std::string::size_type slash = path.size() > 1 ? path.find('/', 1) : std::string::npos;
+    if (path.empty() || path[0] != '/' || slash == std::string::npos)
+        return nullptr;
+    const std::string system = path.substr(1, slash - 1);
+    const std::string name = path.substr(slash + 1, path.find('/', slash + 1) - slash - 1);
+    for (sim::Vserver *vserver : call.Scope())
+        if (sim::SameName(vserver->name, system))
+            return sim::FindVolume(*vserver, name);
+    return nullptr;
+}
+
+} // namespace
+
 int ManageONTAP::GetSnapShotListCMODE(std::vector<SnapShotInfo_t> &snapshots,
                                       const std::string &volume, std::int64_t createdAfter,
                                       const std::string &name, const std::string &versionGuid) {
     ontap_detail::OntapCall call(*this, "GetSnapShotListCMODE", {volume, name});
-    sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
-    if (!found)
+    if (!call.Start())
         return 0;
+    sim::Volume *found = RelationshipVolume(call, volume);
+    if (!found)
+        return call.Fail(MO_ERR_NO_VOLUME, "Volume [" + volume + "] does not exist");
     for (const sim::Snapshot &snapshot : found->snapshots) {
         if (snapshot.createTime <= createdAfter && createdAfter > 0)
             continue;

@@ -308,7 +308,8 @@ class ManageONTAP {
     //   (the forms of the volume operations above); 42 when none.
     // - GetSnapShotListCMODE(list, volume, createdAfter, name, versionGuid): the volume's
     //   snapshots taken after createdAfter (seconds, 0: all) that have that name and that
-    //   version GUID (each filter only when not empty), oldest first.
+    //   version GUID (each filter only when not empty), oldest first. The volume is named as in
+    //   the volume operations, or in either mode by "/<system>/<volume>".
     // - ModifySnapshot(name, record): sets the snapmirror label of the record on the snapshot
     //   of that name on every volume the connection sees that holds one; 16 when none does.
     // - StartSVSMUpdate(operationId, target, snapshot): starts a transfer on the relationship
