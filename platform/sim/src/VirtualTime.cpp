@@ -19,6 +19,7 @@ struct Scheduler {
     std::mutex mutex;
     std::condition_variable woke;
     int threads = 0; // live threads started through KdThread
+    int started = 0; // threads started so far
     int active = 1;  // taking-part threads that neither sleep nor wait in a join
     std::list<Sleeper *> sleepers;
 };
@@ -78,6 +79,7 @@ void ThreadStarting() {
     std::lock_guard<std::mutex> lock(s.mutex);
     ++s.threads;
     ++s.active;
+    ++s.started;
 }
 
 void ThreadEnded() {
@@ -99,6 +101,12 @@ void JoinEnded() {
     Scheduler &s = TheScheduler();
     std::lock_guard<std::mutex> lock(s.mutex);
     ++s.active;
+}
+
+int ThreadsStartedSoFar() {
+    Scheduler &s = TheScheduler();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.started;
 }
 
 } // namespace sim

@@ -20,4 +20,7 @@ void ThreadEnded();
 void JoinStarting();
 void JoinEnded();
 
+// Threads started through KdThread since the process began.
+int ThreadsStartedSoFar();
+
 } // namespace sim
