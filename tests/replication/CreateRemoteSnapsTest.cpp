@@ -211,6 +211,82 @@ TEST_F(CreateRemoteSnaps, AQueuedTransferKeepsTheLevelPolling) {
     EXPECT_EQ(KDSO::SNAP_STATUS_SNAPPED, job.Item(0).Status());
 }
 
+TEST_F(CreateRemoteSnaps, AQueuedTransferOfAnotherRequestIsWaitedFor) {
+    ReplJob job;
+    job.Add("svmA", "vol1", "SP_1_100", "/vol/vol1/lun1");
+    ASSERT_EQ(0, Prepare(job));
+    // Someone else's update of the same snapshot is queued for a minute; ours is refused.
+    EditRelationship(rels.mirror1, [](sim::Relationship &x) {
+        sim::Transfer queued;
+        queued.operationId = "op-queued";
+        queued.snapshot = "SP_1_100";
+        queued.startMs = sim::TheWorld().clock.nowMs + 60000;
+        queued.endMs = queued.startMs + 30000;
+        x.transfers.push_back(queued);
+        x.status = "queued";
+    });
+    sim::FailNext("StartSVSMUpdate", 13, "refused");
+    EXPECT_EQ(0, Create(job));
+    EXPECT_GE(CountLoggedContaining("is in a queued state."), 1);
+    EXPECT_EQ(KDSO::SNAP_STATUS_SNAPPED, job.Item(0).Status());
+}
+
+TEST_F(CreateRemoteSnaps, ATemporaryDeduplicationNameTable) {
+    struct Case {
+        const char *name;
+        std::string temporaryName;
+        std::int64_t temporaryMs;
+        std::string replicaName;
+        int dedupChecks; // 30-second sleeps after the two polls of the transfer
+    } cases[] = {
+        {"the name settles after 90 s", "snapmirrorPreSE.3.SP_1_100", 90000, "SP_1_100", 3},
+        {"never settles, the product's name follows the last dot", "snapmirrorPreSE.9.RJ_42", -1,
+         "RJ_42", 15},
+        {"never settles, nothing to take", "snapmirrorSE_pending", -1, "snapmirrorSE_pending", 15},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::ResetWorld();
+        rels = BuildReplWorld();
+        AddMapping("svmA", 31, "svmB", 32);
+        EditRelationship(rels.mirror1, [&](sim::Relationship &x) {
+            x.temporaryName = c.temporaryName;
+            x.temporaryMs = c.temporaryMs;
+        });
+        ReplJob job;
+        job.Add("svmA", "vol1", "SP_1_100", "/vol/vol1/lun1");
+        ASSERT_EQ(0, Prepare(job));
+        EXPECT_EQ(0, Create(job));
+        EXPECT_EQ(c.replicaName, job.Item(0).Data().snapName);
+        EXPECT_EQ(2 + c.dedupChecks, Sleeps()[30000]);
+    }
+}
+
+TEST_F(CreateRemoteSnaps, AFlexGroupUpdateAdoptsTheRunningOperation) {
+    EditRelationship(rels.mirror1, [](sim::Relationship &x) { x.flexGroup = true; });
+    ReplJob job;
+    job.Add("svmA", "vol1", "SP_1_100", "/vol/vol1/lun1");
+    ASSERT_EQ(0, Prepare(job));
+    EXPECT_EQ(0, Create(job));
+    EXPECT_EQ(1, CountLoggedContaining("The current operationID for flexgroup replication is ["));
+    EXPECT_EQ(0, CountLoggedContaining("The current operationID for flexgroup replication is "
+                                       "[00000000-0000-0000-0000-000000000000]"));
+    EXPECT_EQ(KDSO::SNAP_STATUS_SNAPPED, job.Item(0).Status());
+}
+
+TEST_F(CreateRemoteSnaps, AMirrorVaultGetsItsAdditionalUpdate) {
+    EditRelationship(rels.mirror1, [](sim::Relationship &x) { x.type = 5; });
+    ReplJob job(4); // a vault copy over the mirror-vault relationship
+    job.Add("svmA", "vol1", "SP_1_100", "/vol/vol1/lun1");
+    // The plain vault is taken out of the way: it becomes a mirror, which a vault copy ignores.
+    EditRelationship(rels.vault1, [](sim::Relationship &x) { x.type = 3; });
+    ASSERT_EQ(0, Prepare(job));
+    EXPECT_EQ(0, Create(job));
+    EXPECT_EQ(2, sim::CallCount("StartSVSMUpdate"));
+    EXPECT_EQ(1, CountLoggedContaining("Successfully updated the mirror vault relationship for "
+                                       "destination path [svmB:vol1_dst]"));
+}
+
 TEST_F(CreateRemoteSnaps, FlexGroupSourcesLearnWhetherTheDestinationIsAtLeast97) {
     MirrorVol2ToSvmC(); // svmC runs 9.6, svmB 9.8
     ReplJob job;

@@ -64,7 +64,7 @@ std::string StartTransfer(World &world, Relationship &relationship, const std::s
     transfer.endMs = transfer.startMs + relationship.transferMs;
     relationship.transfers.push_back(transfer);
     relationship.status = relationship.queueMs > 0 ? "queued" : "transferring";
-    return transfer.operationId;
+    return relationship.flexGroup ? "00000000-0000-0000-0000-000000000000" : transfer.operationId;
 }
 
 Relationship *FindRelationshipTo(World &world, const std::string &path) {

@@ -7,7 +7,9 @@
 // A transfer started on a relationship with a queue time waits "queued" that long before it
 // is "transferring"; the relationship is "idle" again when it ends. A relationship whose
 // mirror state is "broken-off" takes no transfer. A vault relationship whose policy names
-// snapmirror labels sends only snapshots with one of them (StartTransfer, Transfers.h).
+// snapmirror labels sends only snapshots with one of them (StartTransfer, Transfers.h). A
+// FlexGroup relationship answers updates with the all-zero operation id; a destination that
+// deduplicates shows a transferred snapshot under a temporary name for a while.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -40,10 +42,18 @@ struct Relationship {
     bool loadSharing = false;
     bool constituent = false; // part of an SVM disaster-recovery relationship
     std::string lastError;
-    std::int64_t transferMs = 60000; // how long a transfer takes on the world's clock
-    std::vector<Transfer> transfers; // the running transfer, if any (at most one)
-    std::int64_t queueMs = 0;               // how long a started transfer stays queued
-    std::vector<std::string> policyLabels;  // vault: labels its policy sends (empty: all)
+    std::int64_t transferMs = 60000;       // how long a transfer takes on the world's clock
+    std::vector<Transfer> transfers;       // the running transfer, if any (at most one)
+    std::int64_t queueMs = 0;              // how long a started transfer stays queued
+    std::vector<std::string> policyLabels; // vault: labels its policy sends (empty: all)
+    // A FlexGroup relationship: an update answers the all-zero operation id.
+    bool flexGroup = false;
+    // Deduplication on the destination: a transferred snapshot first carries this name for
+    // temporaryMs (forever when temporaryMs is negative), then its own.
+    std::string temporaryName;
+    std::int64_t temporaryMs = 0;
+    std::int64_t renameAtMs = 0; // when the snapshot under temporaryName gets its name
+    std::string renameTo;        // its own name
 };
 
 } // namespace sim

@@ -17,7 +17,8 @@ std::string EndpointPath(const Endpoint &end);
 std::string TransferRefusal(World &world, const Relationship &relationship, std::string &snapshot,
                             int &error);
 
-// Starts the transfer (after TransferRefusal gave ""); its operation id.
+// Starts the transfer (after TransferRefusal gave ""); its operation id (the all-zero id on a
+// FlexGroup relationship).
 std::string StartTransfer(World &world, Relationship &relationship, const std::string &snapshot);
 
 // The relationship whose destination path is path ("<system>:<volume>", the system without
