@@ -42,8 +42,9 @@ struct Relationship {
     bool loadSharing = false;
     bool constituent = false; // part of an SVM disaster-recovery relationship
     std::string lastError;
-    std::int64_t transferMs = 60000;       // how long a transfer takes on the world's clock
-    std::vector<Transfer> transfers;       // the running transfer, if any (at most one)
+    std::int64_t transferMs = 60000; // how long a transfer takes on the world's clock
+    std::vector<Transfer> transfers; // the running transfer, if any (at most one)
+
     std::int64_t queueMs = 0;              // how long a started transfer stays queued
     std::vector<std::string> policyLabels; // vault: labels its policy sends (empty: all)
     // A FlexGroup relationship: an update answers the all-zero operation id.
