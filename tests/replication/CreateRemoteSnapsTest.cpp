@@ -343,6 +343,56 @@ TEST_F(CreateRemoteSnaps, ItemReadFailuresTable) {
     }
 }
 
+TEST_F(CreateRemoteSnaps, RunFailuresTable) {
+    struct Case {
+        const char *name;
+        std::function<void(ReplJob &)> arrange;
+        int code; // 0: none
+        std::string text;
+    } cases[] = {
+        {"the copy type is neither vault nor mirror",
+         [](ReplJob &job) {
+             job.Item(0).Update(
+                 [](hostsim::ItemData &d) { d.values[KDSO::GET_SNAP_COPY_TYPE] = 9; });
+         },
+         HOST_ERR_SNAPSHOT_FAILED, "Unable to get source copy information "},
+        {"the source location is gone",
+         [](ReplJob &job) {
+             job.Item(0).Update(
+                 [](hostsim::ItemData &d) { d.metadata.erase(SM_MDT_SOURCE_SNAP_UUID); });
+         },
+         HOST_ERR_STORAGE_LAYOUT, "Unable to get the array and volume information"},
+        {"the worker cannot be started",
+         [](ReplJob &) {
+             sim::Lock lock(sim::WorldMutex());
+             sim::TheWorld().machine.faults.threadStarts = 1;
+         },
+         0, ""},
+        {"the transfer is refused",
+         [](ReplJob &) { sim::FailEvery("StartSVSMUpdate", 13, "refused"); },
+         HOST_ERR_SNAPSHOT_FAILED, "Failed to find snapshot with version id["},
+        {"the progress cannot be read",
+         [](ReplJob &) { sim::FailEvery("GetSnapMirrorInfoCMode", 13, "no"); },
+         HOST_ERR_SNAPSHOT_FAILED, "Replication Failed on File Server."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::ResetWorld();
+        rels = BuildReplWorld();
+        AddMapping("svmA", 31, "svmB", 32);
+        ReplJob job;
+        job.Add("svmA", "vol1", "SP_1_100", "/vol/vol1/lun1");
+        ASSERT_EQ(0, Prepare(job));
+        c.arrange(job);
+        EXPECT_EQ(1, Create(job));
+        EXPECT_EQ(KDSO::SNAP_STATUS_SNAP_FAILED, job.Item(0).Status());
+        EXPECT_EQ(c.code, job.Item(0).ErrorCode());
+        EXPECT_NE(std::string::npos, job.Item(0).ErrorText().find(c.text))
+            << job.Item(0).ErrorText();
+        EXPECT_FALSE(job.Item(0).Metadata(SM_MDT_SNAP_PRI_FILER_SCSI_INQ_NAME).has_value());
+    }
+}
+
 TEST_F(CreateRemoteSnaps, AlreadyCopiedItemsCountWithoutATransfer) {
     ReplJob job;
     job.Add("svmA", "vol1", "SP_1_100", "/vol/vol1/lun1").Update([](hostsim::ItemData &d) {
