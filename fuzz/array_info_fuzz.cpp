@@ -55,22 +55,20 @@ void CheckMasking(const std::string &text, const Fields &f) {
     const std::size_t key = text.find("hostPassword:");
     if (!f.password.empty())
         REQUIRE(key != std::string::npos);
-    const std::string &line = lines[0].text;
-    REQUIRE(line.size() == text.size() + std::string("ArrayInfo [].").size());
-    // Wherever the password the parser read stands as a whole value (right after a
-    // "hostPassword:", closed by ",engineName:", '}' or the end), the line shows '*' for every
-    // one of its characters.
-    const std::size_t prefix = std::string("ArrayInfo [").size();
-    for (std::size_t at = key; !f.password.empty() && at != std::string::npos;
-         at = text.find("hostPassword:", at + 1)) {
-        const std::size_t after = at + 13 + f.password.size();
-        const bool closed = after >= text.size() || text[after] == '}' ||
-                            text.compare(after, 12, ",engineName:") == 0;
-        if (text.compare(at + 13, f.password.size(), f.password) != 0 || !closed)
-            continue;
-        const std::size_t shown = prefix + at + 13;
-        REQUIRE(line.find_first_not_of('*', shown) >= shown + f.password.size());
+    // Everything from the first "hostPassword:" to the last ",engineName:" after it (or the
+    // end) is shown as one mask of fixed length; the rest stands as it was.
+    std::string expected = text;
+    if (key != std::string::npos) {
+        const std::size_t begin = key + 13;
+        std::size_t end = text.rfind(",engineName:");
+        if (end == std::string::npos || end < begin)
+            end = text.size();
+        expected = text.substr(0, begin) + "********" + text.substr(end);
+        // What the parser took as the password lies inside the masked span.
+        if (!f.password.empty() && text.compare(begin, f.password.size(), f.password) == 0)
+            REQUIRE(begin + f.password.size() <= end);
     }
+    REQUIRE(lines[0].text == "ArrayInfo [" + expected + "].");
 }
 
 void CheckRoundTrip(const Fields &f) {

@@ -27,6 +27,7 @@ const char *const kBuiltEntryPoints[] = {
     "kdso_getArrayInfo", "GetArrayInfoFromUNCPath", "getArrayDetailsForMagPaths",
     "kdso_getDFMDataSetInfo", "kdso_pruneDataSets", "kdso_pruneDataSetMembers",
     "kdso_pruneStorageServices",
+    "kdso_prepareRemoteSnaps", "kdso_createRemoteSnaps",
 };
 // clang-format on
 

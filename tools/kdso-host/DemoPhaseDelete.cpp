@@ -1,5 +1,6 @@
 // The end of the snapshots' life: a reconcile after an administrator removed one snapshot
-// behind the plug-in's back, then the deletion of every snapshot the host still records.
+// behind the plug-in's back, then the deletion of every snapshot the host still records (the
+// replication relationships based on them released first).
 #include "DemoJob.h"
 #include "DemoPhases.h"
 
@@ -94,11 +95,49 @@ int Reconcile(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     return code;
 }
 
+// Releases the relationships whose base is one of the job's snapshots, as an administrator
+// does before retiring the backups (the replicas stay where they are); one line each.
+void ReleaseReplication(const std::vector<hostsim::SnapItem *> &items, PhaseResult &result) {
+    std::vector<Where> snapshots;
+    for (hostsim::SnapItem *item : items)
+        if (const std::optional<Where> where = WhereOf(*item))
+            snapshots.push_back(*where);
+    sim::Lock lock(sim::WorldMutex());
+    sim::World &world = sim::TheWorld();
+    for (auto it = world.relationships.begin(); it != world.relationships.end();) {
+        const sim::Relationship &r = *it;
+        const bool ours = std::any_of(snapshots.begin(), snapshots.end(), [&](const Where &w) {
+            return sim::SameName(w.array, r.source.system) && w.volume == r.source.volume &&
+                   w.snapshot == r.baseSnapshot;
+        });
+        if (!ours) {
+            ++it;
+            continue;
+        }
+        if (sim::Vserver *unit = sim::FindSystem(world, r.source.system))
+            if (sim::Volume *volume = sim::FindVolume(*unit, r.source.volume))
+                for (sim::Snapshot &snapshot : volume->snapshots)
+                    snapshot.owners.erase(std::remove_if(snapshot.owners.begin(),
+                                                         snapshot.owners.end(),
+                                                         [&](const sim::SnapshotOwner &owner) {
+                                                             return owner.name == r.id;
+                                                         }),
+                                          snapshot.owners.end());
+        result.items.push_back({r.source.system + ":" + r.source.volume + " -> " +
+                                    r.destination.system + ":" + r.destination.volume,
+                                0, 0, "relationship released on the array before the deletion",
+                                "-"});
+        it = world.relationships.erase(it);
+    }
+}
+
 int Delete(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     // The host dropped the records of snapshots no longer on the array.
     std::vector<hostsim::SnapItem *> recorded, dropped;
     for (hostsim::SnapItem *item : job.Items(false))
         (item->Status() == kNotOnArray ? dropped : recorded).push_back(item);
+    PhaseResult released;
+    ReleaseReplication(recorded, released);
     const int code = job.RunBatch(plugin, "kdso_deleteSnaps", recorded, result);
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         PhaseItem &line = result.items[i];
@@ -113,6 +152,7 @@ int Delete(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
         line.detail = "not asked: the host dropped its records after the reconcile";
         result.items.push_back(line);
     }
+    result.items.insert(result.items.begin(), released.items.begin(), released.items.end());
     return code;
 }
 

@@ -1,5 +1,6 @@
 #include "kd/KdSleep.h"
 
+#include "sim/VirtualTime.h"
 #include "sim/World.h"
 
 #include <chrono>
@@ -18,7 +19,10 @@ void UXSLEEP_InTeRnAl(unsigned int milliseconds) {
     // The world's lock is never held while blocking: other threads go on meanwhile.
     if (realSleep)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    sim::AdvanceClock(milliseconds);
+    if (realSleep)
+        sim::AdvanceClock(milliseconds);
+    else
+        sim::SleepOnClock(milliseconds);
 }
 
 namespace kdclock {

@@ -81,6 +81,77 @@ void BuildOcum(Builder &build) {
         .Register(15);
 }
 
+// The backup's volumes are mirrored to a second cluster and a second 7-mode filer. The
+// replication copy (2) maps the source SVMs to the destination SVM; the 7-mode relationships
+// are already reserved for it in the product database.
+constexpr int kReplicationCopy = 2;
+
+void BuildReplicaArrays(Builder &build) {
+    build.Cluster("cluster2")
+        .Address("10.0.6.10")
+        .Login("admin", "Cl2-admin-2026")
+        .Version(9, 8)
+        .Node("cluster2-01", "10.0.6.11")
+        .Aggregate("aggr_dr", "cluster2-01", 4096 * kGiB)
+        .Vserver("svm_dr")
+        .Login("vsadmin", "Svmdr-admin-2026")
+        .Lif("svm_dr-mgmt", "10.0.7.10", Role::Management, "cluster2-01")
+        .Volume("vol_nfs_dst", "aggr_dr", 200 * kGiB)
+        .Volume("vol_lun_dst", "aggr_dr", 500 * kGiB)
+        .Volume("vol_cifs_dst", "aggr_dr", 100 * kGiB)
+        .Register(16);
+    build.Filer("filer7dr")
+        .Address("10.0.8.10")
+        .Login("root", "Filer7dr-root-2026")
+        .Aggregate("aggr0")
+        .Volume("vol7a_dst", "aggr0", 100 * kGiB)
+        .Volume("vol7b_dst", "aggr0", 50 * kGiB)
+        .Register(17);
+}
+
+ReplicaEntity Entity(int arrayNum, const std::string &system, const std::string &volume) {
+    ReplicaEntity entity;
+    entity.arrayNum = arrayNum;
+    entity.entityName = system + ":" + volume;
+    entity.entityId = system + "-" + volume;
+    return entity;
+}
+
+void BuildReplication(World &world, Builder &build) {
+    const struct {
+        const char *system, *volume, *destination, *destinationVolume;
+        int arrayNum, destinationNum;
+    } mirrors[] = {
+        {"svm1", "vol_nfs", "svm_dr", "vol_nfs_dst", 12, 16},
+        {"svm1", "vol_lun", "svm_dr", "vol_lun_dst", 12, 16},
+        {"svm2", "vol_cifs", "svm_dr", "vol_cifs_dst", 13, 16},
+        {"filer7", "vol7a", "filer7dr", "vol7a_dst", 14, 17},
+        {"filer7", "vol7b", "filer7dr", "vol7b_dst", 14, 17},
+    };
+    for (const auto &m : mirrors) {
+        build.Relationship(3, {m.system, m.volume, ""}, {m.destination, m.destinationVolume, ""});
+        if (m.destinationNum != 17)
+            continue;
+        ReplicaGroup group;
+        group.replicaGroupId = world.product.replicas.nextReplicaGroupId++;
+        group.groupId = world.relationships.back().id;
+        group.flags = 0x10;
+        group.copyId = kReplicationCopy;
+        group.source = Entity(m.arrayNum, m.system, m.volume);
+        group.target = Entity(m.destinationNum, m.destination, m.destinationVolume);
+        world.product.replicas.groups.push_back(group);
+    }
+    for (const auto &pair : {std::make_pair("svm1", 12), std::make_pair("svm2", 13)}) {
+        SvmMapping mapping;
+        mapping.copyId = kReplicationCopy;
+        mapping.srcArrayName = pair.first;
+        mapping.srcArrayNum = pair.second;
+        mapping.tgtArrayName = "svm_dr";
+        mapping.tgtArrayNum = 16;
+        world.product.replicas.mappings.push_back(mapping);
+    }
+}
+
 } // namespace
 
 void BuildDefaultWorld(World &world) {
@@ -88,7 +159,9 @@ void BuildDefaultWorld(World &world) {
     Builder build(world);
     BuildCluster(build);
     BuildFiler(build);
+    BuildReplicaArrays(build);
     BuildOcum(build);
+    BuildReplication(world, build);
     AddHostInitiator(world, kClientIqn, InitiatorProtocol::Iscsi);
     // The NAS sources the machine uses.
     world.machine.nasSources.push_back({NasSource::Kind::Nfs, "svm1", "/vol_nfs"});

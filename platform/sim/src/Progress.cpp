@@ -51,6 +51,25 @@ void CompleteTransfer(World &world, Relationship &relationship, const Transfer &
     }
     relationship.baseSnapshot = sent->name;
     MoveBase(*source, relationship, sent->name);
+    if (!relationship.temporaryName.empty()) {
+        Snapshot *copy = FindSnapshot(*destination, sent->name);
+        copy->name = relationship.temporaryName;
+        relationship.renameTo = sent->name;
+        relationship.renameAtMs =
+            relationship.temporaryMs < 0 ? -1 : world.clock.nowMs + relationship.temporaryMs;
+    }
+}
+
+// A deduplicated snapshot gets its own name when its time has come.
+void RenameDeduplicated(World &world, Relationship &relationship) {
+    if (relationship.renameTo.empty() || relationship.renameAtMs < 0 ||
+        relationship.renameAtMs > world.clock.nowMs)
+        return;
+    Volume *destination = EndpointVolume(world, relationship.destination);
+    if (Snapshot *copy =
+            destination ? FindSnapshot(*destination, relationship.temporaryName) : nullptr)
+        copy->name = relationship.renameTo;
+    relationship.renameTo.clear();
 }
 
 void ProgressTransfers(World &world) {
@@ -67,6 +86,10 @@ void ProgressTransfers(World &world) {
         }
         for (const Transfer &transfer : due)
             CompleteTransfer(world, relationship, transfer);
+        for (const Transfer &transfer : running)
+            if (transfer.startMs <= world.clock.nowMs)
+                relationship.status = "transferring";
+        RenameDeduplicated(world, relationship);
     }
 }
 

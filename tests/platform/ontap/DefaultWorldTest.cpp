@@ -23,7 +23,7 @@ bool Resolves(const std::string &name) {
 TEST(DefaultWorld, EveryRegisteredEntryResolvesAndConnectsWithItsLogin) {
     sim::BuildDefaultWorld();
     const std::vector<sim::RegisteredArray> entries = Registered();
-    ASSERT_EQ(5u, entries.size());
+    ASSERT_EQ(7u, entries.size());
     for (const sim::RegisteredArray &entry : entries) {
         SCOPED_TRACE(entry.name);
         EXPECT_TRUE(Resolves(entry.name));

@@ -353,6 +353,50 @@ class ManageONTAP {
                              const std::string &srcFiler, const std::string &srcPath);
 
     // ==== SnapMirror and SnapVault relationships and transfers (replication)
+    // (OntapRelationshipList.cpp, OntapRelationshipSnapshots.cpp, OntapTransferStart.cpp,
+    //  OntapTransferProgress.cpp)
+    // Relationship paths are "<system>:<volume>" in both modes (the system is the vserver or
+    // the 7-mode filer; compared without regard to case). Records carry the source and
+    // destination system, path and volume, type, mirror state, status ("idle", "queued",
+    // "transferring"), base snapshot, id and the SVM-DR constituent flag.
+    // - GetSnapMirrorDestinationCMode(list, sourcePath, type): the relationships of that type
+    //   whose source is sourcePath ("<system>:<volume>", or a path that names the volume as
+    //   in the volume operations) and lies among the systems the connection sees; the list is
+    //   replaced (empty when none).
+    // - GetSecondaryRelationsList(list, unused, dstSystem, dstVolume, id): the relationships
+    //   whose destination the connection sees, by id when id is not empty, else by
+    //   destination system and volume.
+    // - GetVserverAndVolName(path, system, volume): the system and volume a volume path names
+    //   (the forms of the volume operations above); 42 when none.
+    // - GetSnapShotListCMODE(list, volume, createdAfter, name, versionGuid): the volume's
+    //   snapshots taken after createdAfter (seconds, 0: all) that have that name and that
+    //   version GUID (each filter only when not empty), oldest first. The volume is named as in
+    //   the volume operations, or in either mode by "/<system>/<volume>".
+    // - ModifySnapshot(name, record): sets the snapmirror label of the record on the snapshot
+    //   of that name on every volume the connection sees that holds one; 16 when none does.
+    // - StartSVSMUpdate(operationId, target, snapshot): starts a transfer on the relationship
+    //   whose destination path is target, of the snapshot named (empty: the newest the
+    //   relationship sends); for target "<system>:" on every SVM-DR constituent relationship
+    //   to that system, answering the first operation id. 103 a transfer runs already, 13 the
+    //   relationship is broken off or its policy does not send the snapshot, 16 no such
+    //   relationship or snapshot. The transfer stays queued for the relationship's queue time,
+    //   then runs for its transfer time on the world's clock.
+    // - GetSnapMirrorInfoCMode(progress, target): the relationship record of target with the
+    //   running transfer's operation id and snapshot (empty when none runs) and the last
+    //   error; 16 when there is no such relationship.
+    int GetSnapMirrorDestinationCMode(std::vector<SVSMRelationshipInfo> &relationships,
+                                      const std::string &sourcePath, eRelationshipType type);
+    int GetSecondaryRelationsList(std::vector<SVSMRelationshipInfo> &relationships,
+                                  const std::string &unused, const std::string &dstSystem,
+                                  const std::string &dstVolume, const std::string &id);
+    int GetVserverAndVolName(const std::string &path, std::string &system, std::string &volume);
+    int GetSnapShotListCMODE(std::vector<SnapShotInfo_t> &snapshots, const std::string &volume,
+                             std::int64_t createdAfter, const std::string &name,
+                             const std::string &versionGuid);
+    int ModifySnapshot(const std::string &name, const SnapShotInfo_t &record);
+    int StartSVSMUpdate(std::string &operationId, const std::string &target,
+                        const std::string &snapshot);
+    int GetSnapMirrorInfoCMode(_SVSMRelationshipProgressInfo &progress, const std::string &target);
 
     // ==== reporting: storage pools, volumes and LUNs as reports read them
     // (OntapReport.cpp)

@@ -1,6 +1,8 @@
 // The product's side of the world: the central server's array management, the
 // media-management configuration and the command SDK's record.
 #pragma once
+#include "sim/ReplicaDatabase.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -50,6 +52,8 @@ struct ProductSide {
     // messages, error texts, metadata, snap devices, array names and alias lists), in order;
     // read after each test to prove that no password was written.
     std::vector<std::string> receivedTexts;
+    // The product database's replica groups and SVM mappings (KDMMSnapAPI).
+    ReplicaDatabase replicas;
 };
 
 } // namespace sim
