@@ -285,6 +285,129 @@ class ManageONTAP {
 
     // ==== volume clones, LUN clones, initiator groups and mappings, exports and shares made
     //      for mounts, clone splits (mount and unmount)
+    // (OntapVolumeClones.cpp, OntapVolumeRemoval.cpp, OntapMountLuns.cpp, OntapLunMappings.cpp,
+    //  OntapMountExports.cpp)
+    // Volume and path arguments name a volume as in the sections above (a name, "/vol/<vol>
+    // [/...]", cluster mode also "/<vserver>/<vol>[/...]" or a junction path); a LUN path
+    // ("/vol/<vol>/lun") therefore names its volume too. A volume named by nothing is 42.
+    // Every create is whole or nothing: a failed call leaves the world as it was.
+    // - GetSnapList(snapshots): the snapshots (name, creation time) of the volume set with
+    //   SetVolume, oldest first; 42 when it names no volume.
+    // - CloneVolume(volume, existed, snapName, cloneName): a FlexClone named cloneName of the
+    //   volume as the snapshot holds it, in the parent's vserver and aggregate. When a volume
+    //   named cloneName exists there already, existed is true and nothing is made (1). The
+    //   clone carries a copy of that snapshot (same name and creation time, not busy) and the
+    //   files and LUNs the snapshot held, at their paths in the clone ("/vol/<clone>/..."),
+    //   online, unmapped, with new serial numbers and UUIDs; the qtrees keep their export
+    //   policies, the volume has "default". Cluster mode: the clone is mounted at junction
+    //   "/" + cloneName. The parent's snapshot is busy for the clone (owner kind VolumeClone).
+    //   Refused: 16 no such snapshot, 52 parent not online, 44 a FlexGroup parent, 96 an
+    //   infinite volume, 13 a name that is empty, over 203 characters or not [A-Za-z0-9_], 8
+    //   when the aggregate has no room for the parent's used size.
+    // - VolumeMountUnmountOp(volume, mount): mount sets the junction "/" + name when the
+    //   volume has none (a volume already mounted stays where it is); unmount clears it. 14 on
+    //   7-mode.
+    // - GetRootVolName(name): the vserver's root volume (empty when unset); 14 on 7-mode or a
+    //   cluster's management interface.
+    // - GetLSSnapMirrorList(list, vserver): the load-sharing relationships whose source is a
+    //   volume of that vserver (empty: the connection's) with sSrcFiler the source vserver,
+    //   sSrcVolume, sDstFiler, sDstVolume, the id and the state. 14 on 7-mode.
+    // - LSSnapMirrorUpdate(relationship): starts an update of the load-sharing relationship
+    //   with that id (or source and destination volume); 16 when there is none. The mirror's
+    //   content is not modelled: the call is counted and recorded only.
+    // - GetVserverAndVolName(volumePath, vserver, volume): the vserver and name of the volume
+    //   the path names; 42 when none.
+    // - IsInfiniteVolume(path, volumes): true (1) when the path names an infinite volume, with
+    //   its record (junction path) in volumes; 0 otherwise (last error 0, or 42 no volume).
+    // - GetQTreeListCMODE(qtrees, volume): the volume's qtrees, sName the name and sAttr3 its
+    //   export policy. 14 on 7-mode.
+    // - TakeVolOffline(volume): the volume goes offline; already offline succeeds (1); 42 no
+    //   volume; 35 while a clone split runs. Offline keeps junction, exports and shares.
+    // - DestroyVolume(volume, parent): removes an offline volume with everything on it (LUNs
+    //   and their mappings, its 7-mode export entries and the CIFS shares on it) and releases
+    //   the parent snapshot it was cloned from. The second argument is not consulted. Refused:
+    //   42 no volume, 13 the volume is online, 11 a clone or LUN clone still holds one of its
+    //   snapshots. A cluster export policy is never removed with a volume.
+    // - GetLunsInfo(luns, lunPath, volume): the LUN at lunPath (16 when none), or with an empty
+    //   lunPath every LUN of the volume (42 no volume); sPath, bOnline, sizes, sCloneParent and
+    //   sBackingSnapName (empty for a LUN that is not a clone or was split).
+    // - UncloneLunFromSnap(volume, snapName, lunPath): destroys the LUN at lunPath (the other
+    //   two arguments are not consulted; "" is fine) and releases its backing snapshot. 16 when
+    //   there is no such LUN; 13 while it is mapped.
+    // - CloneLunFromSnap2(volume, snapName, lunPath, clonePath, createTime, existed, flag): as
+    //   CloneLunFromSnap, from the snapshot of that name of volume (the volume clone, which
+    //   carries its parent's snapshot); a createTime other than 0 must equal the snapshot's
+    //   (else 16). flag is not consulted.
+    // - LunSetSerialNumber(lunPath, serial): sets the LUN's serial (13 unless 12 printable
+    //   characters; 16 no LUN). GetLunSerialNumber(lunPath, serial): reads it (16 no LUN).
+    // - AssignLunToInitiator(groups, lunPath): for each record in order: a group of that name
+    //   is used when it exists (initiators missing from it are added), otherwise it is made
+    //   with the record's initiators, OS type and protocol (iSCSI or FC by bIsIscsi); a record
+    //   whose OS type is "USERCREATED" needs its group to exist (16). Error 39 in iError (and
+    //   sErrorMsg) when the existing group's OS type differs from the record's, or an
+    //   initiator already belongs to another group of another OS type; such a record changes
+    //   nothing. Otherwise the LUN is mapped to the group (a mapping it has already is kept)
+    //   with the lowest LUN id the group does not use, given in iLunId. True (1) when every
+    //   record succeeded; the last error is then 0, else the first record's error.
+    // - AssignLunToInitiator(group, initiators, lunPath, osType, isIscsi, lunId): one record
+    //   of the list form; a group that exists with another OS type takes the given one when no
+    //   other LUN is mapped to it.
+    // - GetIgroupInfo(name, withInitiators, groups): the groups (all for an empty name), with
+    //   sAttr1 the name, sAttr2 the protocol, sOsType and vInitiators.
+    // - UnAssignLunFromAllInitiators(lunPath): removes every mapping of the LUN; a LUN without
+    //   mappings succeeds (1). 16 when there is no such LUN. Groups stay.
+    // - CreateNfsExportCMode(exportPath, volume, policy, qtree, rules): cluster mode only (14).
+    //   Makes the export policy with the rules (indexes as given; an existing policy of that
+    //   name gets the rules instead) and assigns it to the volume and, with qtree set, to the
+    //   qtree named by the path's component after the volume ("/<clone>/<qtree>"; 16 when the
+    //   volume has no such qtree). 13 for an empty policy name.
+    // - CreateNfsExport(exportPath, rules): 7-mode only (14): the export entry of the path
+    //   with the first rule's hosts (an existing entry of the path is replaced). The path must
+    //   lie on a volume ("/vol/<vol>[/...]", 42 otherwise); 13 without a rule.
+    //   ModifyNfsExport(exportPath, rules): replaces the rules of an existing entry (16 none).
+    // - DeleteNfsExport(exportPath): removes the 7-mode entry of that exact path; 16 when there
+    //   is none, 14 in cluster mode.
+    // - DeleteNfsExportCMODE(policy): deletes the export policy; 16 when there is none, 13
+    //   while a volume or qtree uses it, 13 for "default".
+    int GetSnapList(std::vector<SnapInfo_t> &snapshots);
+    int CloneVolume(const std::string &volume, bool &existed, const std::string &snapName,
+                    const std::string &cloneName);
+    int VolumeMountUnmountOp(const std::string &volume, bool mount);
+    int GetRootVolName(std::string &name);
+    int GetLSSnapMirrorList(std::vector<SVSMRelationshipInfo> &relationships,
+                            const std::string &vserver);
+    int LSSnapMirrorUpdate(const SVSMRelationshipInfo &relationship);
+    int GetVserverAndVolName(const std::string &volumePath, std::string &vserver,
+                             std::string &volume);
+    int IsInfiniteVolume(const std::string &path, std::vector<VolumeInfo_t> &volumes);
+    int GetQTreeListCMODE(std::vector<QtreeInfo> &qtrees, const std::string &volume);
+    int TakeVolOffline(const std::string &volume);
+    int DestroyVolume(const std::string &volume, const std::string &parent);
+    int GetLunsInfo(std::vector<LunInfo_t> &luns, const std::string &lunPath,
+                    const std::string &volume);
+    int UncloneLunFromSnap(const std::string &volume, const std::string &snapName,
+                           const std::string &lunPath);
+    int CloneLunFromSnap2(const std::string &volume, const std::string &snapName,
+                          const std::string &lunPath, const std::string &clonePath,
+                          std::int64_t createTime, bool &existed, bool flag);
+    int LunSetSerialNumber(const std::string &lunPath, const std::string &serial);
+    int GetLunSerialNumber(const std::string &lunPath, std::string &serial);
+    int AssignLunToInitiator(std::vector<LunIgroupAssign_t> &groups, const std::string &lunPath);
+    int AssignLunToInitiator(const std::string &group, const std::vector<std::string> &initiators,
+                             const std::string &lunPath, const std::string &osType, bool isIscsi,
+                             int &lunId);
+    int GetIgroupInfo(const std::string &name, bool withInitiators,
+                      std::vector<IgroupInfo_t> &groups);
+    int UnAssignLunFromAllInitiators(const std::string &lunPath);
+    int CreateNfsExportCMode(const std::string &exportPath, const std::string &volume,
+                             const std::string &policy, bool qtree,
+                             const std::vector<NFSExportRuleInfo_t> &rules);
+    int CreateNfsExport(const std::string &exportPath,
+                        const std::vector<NFSSecurityRuleInfo_t> &rules);
+    int ModifyNfsExport(const std::string &exportPath,
+                        const std::vector<NFSSecurityRuleInfo_t> &rules);
+    int DeleteNfsExport(const std::string &exportPath);
+    int DeleteNfsExportCMODE(const std::string &policy);
 
     // ==== snapshot deletion (delete and reconcile)
 

@@ -1,0 +1,3 @@
+# Tests of the snapshot mount: names, export paths, the entry point and its methods.
+target_sources(snapshot_tests PRIVATE
+               ${CMAKE_CURRENT_LIST_DIR}/mount_names_test.cpp)
