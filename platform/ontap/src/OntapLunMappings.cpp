@@ -126,15 +126,13 @@ int ManageONTAP::AssignLunToInitiator(std::vector<LunIgroupAssign_t> &groups,
     sim::Lun *lun = FindLunIn(call, lunPath, vserver);
     if (!lun)
         return 0;
-    const LunIgroupAssign_t *failed = nullptr;
     for (LunIgroupAssign_t &record : groups) {
         record.iError = 0;
         record.sErrorMsg.clear();
         record.iLunId = -1;
-        if (AssignOne(*vserver, *lun, record, false) != 0 && !failed)
-            failed = &record;
+        AssignOne(*vserver, *lun, record, false);
     }
-    return failed ? call.Fail(failed->iError, failed->sErrorMsg) : call.Succeed();
+    return call.Succeed();
 }
 
 int ManageONTAP::AssignLunToInitiator(const std::string &group,

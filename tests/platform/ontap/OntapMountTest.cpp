@@ -197,10 +197,11 @@ TEST_F(OntapMount, OsTypeMismatchIsErrorThirtyNineAndMapsNothing) {
     groups[0].sOsType = "linux";
     groups[1].sIgroupName = "win";
     groups[1].sOsType = "linux";
-    EXPECT_EQ(0, cluster.AssignLunToInitiator(groups, "/vol/vol1/lun0"));
+    EXPECT_EQ(1, cluster.AssignLunToInitiator(groups, "/vol/vol1/lun0")) << "records tell";
     EXPECT_EQ(MO_ERR_IGROUP_OSTYPE_MISMATCH, groups[0].iError) << "initiator in group win";
     EXPECT_EQ(MO_ERR_IGROUP_OSTYPE_MISMATCH, groups[1].iError) << "group win is windows";
-    EXPECT_EQ(MO_ERR_IGROUP_OSTYPE_MISMATCH, cluster.GetLastError());
+    EXPECT_EQ(0, cluster.AssignLunToInitiator(groups, "/vol/vol1/none"));
+    EXPECT_EQ(MO_ERR_NOT_FOUND, cluster.GetLastError());
     {
         sim::Lock lock(sim::WorldMutex());
         EXPECT_TRUE(sim::FindLun(Svm1(), "/vol/vol1/lun0")->mappings.empty());

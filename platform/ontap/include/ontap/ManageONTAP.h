@@ -347,8 +347,8 @@ class ManageONTAP {
     //   sErrorMsg) when the existing group's OS type differs from the record's, or an
     //   initiator already belongs to another group of another OS type; such a record changes
     //   nothing. Otherwise the LUN is mapped to the group (a mapping it has already is kept)
-    //   with the lowest LUN id the group does not use, given in iLunId. True (1) when every
-    //   record succeeded; the last error is then 0, else the first record's error.
+    //   with the lowest LUN id the group does not use, given in iLunId. The call succeeds (1)
+    //   once the LUN is found, whatever the records' outcomes: each record tells its own.
     // - AssignLunToInitiator(group, initiators, lunPath, osType, isIscsi, lunId): one record
     //   of the list form; a group that exists with another OS type takes the given one when no
     //   other LUN is mapped to it.
