@@ -5,6 +5,7 @@
 #include "host/HostVocabulary.h"
 #include "host/SettingsReaders.h"
 #include "kd/EvDebug.h"
+#include "snapshot/MountPersistence.h"
 #include "snapshot/MountSteps.h"
 
 #include <string>
@@ -66,6 +67,15 @@ bool MountOneItem(MountCall &call, MountItem &mount) {
     return MountLunClone(call, mount);
 }
 
+void MakeMountsPersistent(MountCall &call) {
+    for (int i = 0; i < call.count; ++i) {
+        KDSO::SnapInfo *item = call.items[i];
+        if (item &&
+            (item->IsOptionSet(SNAP_OPT_PERSISTENT_MOUNT) || call.settings.testPersistentMount))
+            MakeSnapMountPersistent(item, call.util, call.jobId);
+    }
+}
+
 void ReportItems(MountCall &call, int result) {
     EvDebug().DebugJob(0, kMapTag, call.jobId, "%s", "Printing status of clones at the end of map");
     for (int i = 0; i < call.count; ++i) {
@@ -113,6 +123,7 @@ int MapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, K
             call.ontap.CloseConnection();
         if (!call.nativeExportMounted && !call.cifsShareMounted)
             WaitForMountedDevices(call);
+        MakeMountsPersistent(call);
     }
     const int result = ComputeResultCode(call.successCount, call.count);
     ReportItems(call, result);

@@ -8,6 +8,7 @@ target_sources(kdsnap_core PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/MountLunClone.cpp
                ${CMAKE_CURRENT_LIST_DIR}/MountNames.cpp
                ${CMAKE_CURRENT_LIST_DIR}/MountNfsExport.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/MountPersistence.cpp
                ${CMAKE_CURRENT_LIST_DIR}/MountPrepare.cpp
                ${CMAKE_CURRENT_LIST_DIR}/MountSerialNumbers.cpp
                ${CMAKE_CURRENT_LIST_DIR}/MountVolumeClone.cpp)

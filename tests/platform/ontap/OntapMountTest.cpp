@@ -394,3 +394,26 @@ TEST_F(OntapMount, LoadSharingMirrorsOfTheVserverAreListedAndUpdated) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OntapMount, SplitsFreeTheSnapshotsLunClonesFirst) {
+    ASSERT_EQ(1, Clone());
+    bool existed = false;
+    ASSERT_EQ(1, cluster.CloneLunFromSnap2("c1vol", "snap1", "/vol/c1vol/lun0", "/vol/c1vol/x", 0,
+                                           existed, true));
+    EXPECT_EQ(0, cluster.VolumeCloneSplit("c1vol", true));
+    EXPECT_EQ(MO_ERR_SNAPSHOT_BUSY, cluster.GetLastError()) << "the LUN clone holds snap1";
+    EXPECT_EQ(0, cluster.LunCloneSplit("/vol/c1vol/lun0", false, true));
+    EXPECT_EQ(MO_ERR_INVALID_ARGUMENT, cluster.GetLastError()) << "not a clone";
+    ASSERT_EQ(1, cluster.LunCloneSplit("/vol/c1vol/x", false, true));
+    ASSERT_EQ(1, cluster.VolumeCloneSplit("c1vol", true));
+    EXPECT_EQ(0, cluster.VolumeCloneSplit("c1vol", true));
+    sim::Lock lock(sim::WorldMutex());
+    const sim::Volume *clone = Volume(Svm1(), "c1vol");
+    EXPECT_TRUE(clone->cloneParentVolume.empty());
+    EXPECT_TRUE(sim::FindLun(Svm1(), "/vol/c1vol/x")->cloneParent.empty());
+    EXPECT_TRUE(sim::FindSnapshot(*Volume(Svm1(), "vol1"), "snap1")->owners.empty());
+}
+
+} // namespace

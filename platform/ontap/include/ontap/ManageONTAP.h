@@ -286,7 +286,7 @@ class ManageONTAP {
     // ==== volume clones, LUN clones, initiator groups and mappings, exports and shares made
     //      for mounts, clone splits (mount and unmount)
     // (OntapVolumeClones.cpp, OntapVolumeRemoval.cpp, OntapMountLuns.cpp, OntapLunMappings.cpp,
-    //  OntapMountExports.cpp)
+    //  OntapMountExports.cpp, OntapCloneSplits.cpp)
     // Volume and path arguments name a volume as in the sections above (a name, "/vol/<vol>
     // [/...]", cluster mode also "/<vserver>/<vol>[/...]" or a junction path); a LUN path
     // ("/vol/<vol>/lun") therefore names its volume too. A volume named by nothing is 42.
@@ -369,6 +369,14 @@ class ManageONTAP {
     //   is none, 14 in cluster mode.
     // - DeleteNfsExportCMODE(policy): deletes the export policy; 16 when there is none, 13
     //   while a volume or qtree uses it, 13 for "default".
+    // - LunCloneSplit(lunPath, flag, wait): the LUN clone no longer depends on its snapshot
+    //   (its clone parent and backing snapshot are cleared and the snapshot released at once:
+    //   splits are not modelled as running in the background). 16 no LUN, 13 not a clone. The
+    //   two flags are not consulted.
+    // - VolumeCloneSplit(volume, wait): the volume clone no longer depends on its parent (the
+    //   parent snapshot is released at once). 42 no volume, 13 not a clone, 11 while a LUN
+    //   clone still holds one of the clone's snapshots, 35 while a split is marked as running
+    //   (Volume::cloneSplitting). The flag is not consulted.
     int GetSnapList(std::vector<SnapInfo_t> &snapshots);
     int CloneVolume(const std::string &volume, bool &existed, const std::string &snapName,
                     const std::string &cloneName);
@@ -408,6 +416,8 @@ class ManageONTAP {
                         const std::vector<NFSSecurityRuleInfo_t> &rules);
     int DeleteNfsExport(const std::string &exportPath);
     int DeleteNfsExportCMODE(const std::string &policy);
+    int LunCloneSplit(const std::string &lunPath, bool flag, bool wait);
+    int VolumeCloneSplit(const std::string &volume, bool wait);
 
     // ==== snapshot deletion (delete and reconcile)
 
