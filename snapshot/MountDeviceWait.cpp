@@ -15,7 +15,8 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -74,39 +75,47 @@ bool SameFileServer(const std::string &a, const std::string &b, KDUint64 jobId) 
     return !first.empty() && first == GetIPAddressForHost(b, jobId);
 }
 
-bool Matches(MountCall &call, const CloneInfo &clone, const std::string &device) {
+// What one host device reports: its LUN serial number (VMware identifiers) or its file
+// server, LUN path and volume. Each device is asked once per pass.
+struct DeviceFacts {
+    bool known = false;
+    std::string serial;
+    std::string fileServer;
+    std::string path;
+    std::string volume;
+};
+
+DeviceFacts ReadDevice(MountCall &call, const std::string &device) {
+    DeviceFacts facts;
+    std::string type;
     if (call.vmware) {
-        std::string identifier, target, host, type, qmk;
-        return ParseDeviceIdentifier(call.jobId, device, identifier, target, host, type, qmk) &&
-               identifier == clone.sSerialNumber;
+        std::string target, host, qmk;
+        facts.known =
+            ParseDeviceIdentifier(call.jobId, device, facts.serial, target, host, type, qmk);
+    } else {
+        facts.known = DetermineFileServer(device, call.util, false, facts.fileServer, facts.path,
+                                          facts.volume, type);
     }
-    std::string fileServer, path, volume, type;
-    if (!DetermineFileServer(device, call.util, false, fileServer, path, volume, type))
+    return facts;
+}
+
+bool Matches(MountCall &call, const CloneInfo &clone, const DeviceFacts &facts) {
+    if (!facts.known)
         return false;
+    if (call.vmware)
+        return facts.serial == clone.sSerialNumber;
     EvDebug().DebugJob(1, kMapTag, call.jobId,
                        "Comparing CloneFS:[%s] ClonePath:[%s] CloneVol:[%s]",
                        clone.sFileServer.c_str(), clone.sClonePath.c_str(), clone.sVolume.c_str());
     EvDebug().DebugJob(1, kMapTag, call.jobId,
-                       "To disk    DiskFS:[%s]  DiskPath:[%s]  DiskVol:[%s]", fileServer.c_str(),
-                       path.c_str(), volume.c_str());
-    return volume == clone.sVolume && path == clone.sClonePath &&
-           SameFileServer(fileServer, clone.sFileServer, call.jobId);
-}
-
-void LogPending(const MountCall &call, KDSO::SnapInfo *item, const char *separator) {
-    for (const CloneInfo &each : call.pending) {
-        item->LogMessage(1, kMapTag, "pSnapInfo->sClonePath: [%s] Serial Number [%s]%sStatus[%d]",
-                         each.sClonePath.c_str(), each.sSerialNumber.c_str(), separator,
-                         each.pSnapInfo->GetStatus());
-        std::string device(HostBuffer::kWorkSize, '\0');
-        std::int16_t size = static_cast<std::int16_t>(HostBuffer::kWorkSize);
-        each.pSnapInfo->GetSnapDevice(&device[0], &size);
-        item->LogMessage(1, kMapTag, "pSnapInfo->SnapDevice: [%s]", device.c_str());
-    }
+                       "To disk    DiskFS:[%s]  DiskPath:[%s]  DiskVol:[%s]",
+                       facts.fileServer.c_str(), facts.path.c_str(), facts.volume.c_str());
+    return facts.volume == clone.sVolume && facts.path == clone.sClonePath &&
+           SameFileServer(facts.fileServer, clone.sFileServer, call.jobId);
 }
 
 void Complete(MountCall &call, std::size_t index, const std::string &device) {
-    CloneInfo clone = call.pending[index];
+    const CloneInfo clone = call.pending[index];
     KDSO::SnapInfo *item = clone.pSnapInfo;
     EvDebug().DebugJob(0, kMapTag, call.jobId,
                        "Found device [%s] Serial Number [%s] corresponding to clone [%s]",
@@ -114,27 +123,53 @@ void Complete(MountCall &call, std::size_t index, const std::string &device) {
     item->SetStatus(KDSO::SNAP_STATUS_MAPPED);
     item->SetSnapDevice(call.vmware ? formatString(device).c_str() : device.c_str());
     ++call.successCount;
-    item->LogMessage(1, kMapTag, "%s", "Printing CloneInfo before erasing a node");
-    LogPending(call, item, "");
     call.pending.erase(call.pending.begin() + static_cast<std::ptrdiff_t>(index));
-    item->LogMessage(1, kMapTag, "%s", "Printing CloneInfo after erasing a node");
-    LogPending(call, item, " ");
+    item->LogMessage(1, kMapTag, "pSnapInfo->sClonePath: [%s] Serial Number [%s] Status[%d]",
+                     clone.sClonePath.c_str(), clone.sSerialNumber.c_str(), item->GetStatus());
+    item->LogMessage(1, kMapTag, "pSnapInfo->SnapDevice: [%s]", device.c_str());
+    item->LogMessage(1, kMapTag, "Clones still waiting for their device: [%zu]",
+                     call.pending.size());
+}
+
+// The key by which a clone finds its device: the serial number (VMware identifiers) or the
+// LUN path and volume.
+std::string KeyOf(bool vmware, const std::string &serial, const std::string &path,
+                  const std::string &volume) {
+    return vmware ? serial : path + '\n' + volume;
 }
 
 void MatchPass(MountCall &call, const std::vector<std::string> &devices, int passes) {
+    const std::set<std::string> baseline(call.baseline.begin(), call.baseline.end());
+    bool everyDevice = passes == 1;
+    for (const CloneInfo &clone : call.pending)
+        everyDevice = everyDevice || clone.bCloneExisted;
+    // Each device that may be a candidate is asked once; devices by key, in list order.
+    std::vector<DeviceFacts> facts(devices.size());
+    std::map<std::string, std::vector<std::size_t>> byKey;
+    for (std::size_t d = 0; d < devices.size(); ++d) {
+        if (!everyDevice && baseline.count(devices[d]))
+            continue;
+        facts[d] = ReadDevice(call, devices[d]);
+        if (facts[d].known)
+            byKey[KeyOf(call.vmware, facts[d].serial, facts[d].path, facts[d].volume)].push_back(d);
+    }
+    std::set<std::size_t> taken;
     for (std::size_t i = 0; i < call.pending.size();) {
         const CloneInfo &clone = call.pending[i];
+        const auto found =
+            byKey.find(KeyOf(call.vmware, clone.sSerialNumber, clone.sClonePath, clone.sVolume));
         bool matched = false;
-        for (const std::string &device : devices) {
-            const bool candidate = clone.bCloneExisted || passes == 1 ||
-                                   std::find(call.baseline.begin(), call.baseline.end(), device) ==
-                                       call.baseline.end();
-            if (candidate && Matches(call, clone, device)) {
-                Complete(call, i, device);
-                matched = true;
-                break;
+        if (found != byKey.end())
+            for (std::size_t d : found->second) {
+                const bool candidate =
+                    clone.bCloneExisted || passes == 1 || baseline.count(devices[d]) == 0;
+                if (candidate && !taken.count(d) && Matches(call, clone, facts[d])) {
+                    taken.insert(d);
+                    Complete(call, i, devices[d]);
+                    matched = true;
+                    break;
+                }
             }
-        }
         if (!matched)
             ++i;
     }
