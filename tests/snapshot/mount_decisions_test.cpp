@@ -9,10 +9,14 @@
 #include "mount_test_world.h"
 #include "sim/Builder.h"
 #include "sim/Counters.h"
+#include "sim/EsxHosts.h"
 #include "sim/Faults.h"
+#include "sim/Find.h"
 #include "sim/World.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -238,6 +242,73 @@ TEST(MountInitiatorGroups, MismatchWithoutAnotherTypeFailsAndNamesTheGroupsError
         << backup[0].ErrorText();
     const std::string clone = "/vol/volA/" + backup.Snapshot() + "__vol_volA_lun1_0";
     EXPECT_TRUE(mounttest::MappingsOf("svm1", clone).empty());
+}
+
+} // namespace
+
+namespace {
+
+const char *const kEsxInitiator = "iqn.1998-01.com.vmware:esx1";
+const char *const kVmwareHostIdentifier =
+    "{vcname:vc1,esxname:esx1,vmkernel:10.0.9.1|,clusterId:c9,password:Esx-Secret-7}";
+
+// A VMware agent's identifier of the cluster LUN (its serial in the lunuuid).
+std::string VmwareLunIdentifier() {
+    std::string serial;
+    {
+        sim::Lock lock(sim::WorldMutex());
+        serial = sim::FindLun(*sim::FindSystem(sim::TheWorld(), "svm1"), "/vol/volA/lun1")->serial;
+    }
+    std::string hex;
+    char digits[3];
+    for (unsigned char c : serial) {
+        std::snprintf(digits, sizeof(digits), "%02x", c);
+        hex += digits;
+    }
+    return "{lunuuid:600a09803830303030" + hex + ",type:iscsi,qmktype:vmware}";
+}
+
+class VmwareLunMount : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sim::AddEsxInitiator(sim::TheWorld(), "esx1", kEsxInitiator, sim::InitiatorProtocol::Iscsi);
+        sim::Builder().Cluster("cluster1").Vserver("svm1").LoggedIn(kEsxInitiator);
+        const std::string source = VmwareLunIdentifier();
+        backup[0].Update([&](hostsim::ItemData &d) {
+            d.sourceDevice = source;
+            d.hostIdentifier = kVmwareHostIdentifier;
+        });
+    }
+    std::string Clone() const { return "/vol/volA/" + backup.Snapshot() + "__vol_volA_lun1_0"; }
+    BackedUpJob backup{{kClusterLun}};
+};
+
+TEST_F(VmwareLunMount, CloneIsMappedToThisMachineAndTheEsxHost) {
+    // The ESX host lists no devices here, so the clone is made and mapped but never seen.
+    EXPECT_EQ(1, backup.Mount());
+    EXPECT_EQ(KDSO::SNAP_STATUS_CLONE_UNMAPPED, backup[0].Status());
+    EXPECT_EQ((Names{"kd_client1_iSCSI", "kd_esx1_iSCSI"}), mounttest::MappingsOf("svm1", Clone()));
+    EXPECT_EQ(0, kdtest::CountLoggedContaining("Esx-Secret-7"));
+    for (const std::string &text : preparetest::LogTexts(backup[0]))
+        EXPECT_EQ(std::string::npos, text.find("Esx-Secret-7")) << text;
+}
+
+TEST_F(VmwareLunMount, TestFailoverNamesTheGroupAfterTheCluster) {
+    backup[0].Update([](hostsim::ItemData &d) {
+        d.values64[KDSO::GET_SNAP_ACTION_FLAGS] = SNAP_ACTION_VM_TEST_FAILOVER;
+    });
+    EXPECT_EQ(1, backup.Mount());
+    EXPECT_EQ((Names{"kd_client1_iSCSI", "kd_c9_iSCSI"}), mounttest::MappingsOf("svm1", Clone()));
+}
+
+TEST_F(VmwareLunMount, LocalInitiatorsNotLoggedInLeaveTheEsxGroupOnly) {
+    {
+        sim::Lock lock(sim::WorldMutex());
+        sim::FindSystem(sim::TheWorld(), "svm1")->loggedInInitiators.erase(preparetest::kInitiator);
+    }
+    EXPECT_EQ(1, backup.Mount());
+    EXPECT_TRUE(preparetest::Logged(backup[0], "Continuing mount to only the ESX host."));
+    EXPECT_EQ(Names{"kd_esx1_iSCSI"}, mounttest::MappingsOf("svm1", Clone()));
 }
 
 } // namespace
