@@ -16,9 +16,9 @@ namespace {
 
 // Entry points that are built so far; each must resolve by its plain name.
 const char *const kBuiltEntryPoints[] = {
-    "iEndPointId",           "kdso_version",         "kdso_isSupported",
-    "kdso_processVPDInfo",   "kdso_identifyDevices", "kdso_prepareDevices",
-    "kdso_unprepareDevices", "kdso_snapDevices",     "kdso_mapSnaps",
+    "iEndPointId",          "kdso_version",        "kdso_isSupported",      "kdso_processVPDInfo",
+    "kdso_identifyDevices", "kdso_prepareDevices", "kdso_unprepareDevices", "kdso_snapDevices",
+    "kdso_mapSnaps",        "kdso_unmapSnaps",     "kdso_isMapped",
 };
 
 struct Closer {

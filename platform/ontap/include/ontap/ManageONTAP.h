@@ -418,6 +418,48 @@ class ManageONTAP {
     int DeleteNfsExportCMODE(const std::string &policy);
     int LunCloneSplit(const std::string &lunPath, bool flag, bool wait);
     int VolumeCloneSplit(const std::string &volume, bool wait);
+    // ---- what only the unmount and the mapped test need (OntapUnmountExports.cpp,
+    //      OntapUnmountLuns.cpp)
+    // - ModifyVolumeCMODE(volume, reserved1, reserved2, exportPolicy): the volume now uses
+    //   that export policy ("default" or a policy of its vserver; 16 otherwise). Cluster mode
+    //   only (14); the two reserved texts must be empty (13).
+    // - ModifyQtree(volume, qtree, reserved1, reserved2, exportPolicy, reserved3): the same for
+    //   one qtree of the volume (16 no such qtree or policy).
+    // - GetVolumeExportPolicy(volume, policy): the export policy the volume uses (cluster mode;
+    //   14 on 7-mode, 42 no volume).
+    // - GetVolumeCloneParent(volume, parentVolume, parentSnapshot): the volume and snapshot a
+    //   volume clone was made from; both empty for a volume that is not a clone or was split.
+    //   42 no volume.
+    // - DeleteNfsExport(exportPath, actualPath): the native export form. 7-mode: removes the
+    //   entry of exportPath (16 none). Cluster mode: a native path "/<vserver>/<volume>[/...]"
+    //   or a junction path names its volume; a 7-mode style entry is never there, so the call
+    //   answers 16 ("no such export"). actualPath is not consulted.
+    // - UnAssignLunFromInitiator(group, lunPath): removes the LUN's mapping to that group; a
+    //   group that does not map it (or does not exist) succeeds (1). 16 no such LUN.
+    // - UncloneLunFromAFileUsingSnap(volume, snapName, lunPath, kind): as UncloneLunFromSnap.
+    // - GetLunsForSnapShot(snapName, volume, found, lunPaths): the paths (as the volume had
+    //   them) of the LUNs the snapshot holds; found false and 16 when the volume has no such
+    //   snapshot, 42 no volume.
+    // - IsLunAssignedToInitiator(lunPath, initiators, assigned, groups): groups names every
+    //   group the LUN is mapped to; assigned is true when one of them holds one of the
+    //   initiators (compared without regard to case). 16 no such LUN.
+    int ModifyVolumeCMODE(const std::string &volume, const std::string &reserved1,
+                          const std::string &reserved2, const std::string &exportPolicy);
+    int ModifyQtree(const std::string &volume, const std::string &qtree,
+                    const std::string &reserved1, const std::string &reserved2,
+                    const std::string &exportPolicy, const std::string &reserved3);
+    int GetVolumeExportPolicy(const std::string &volume, std::string &policy);
+    int GetVolumeCloneParent(const std::string &volume, std::string &parentVolume,
+                             std::string &parentSnapshot);
+    int DeleteNfsExport(const std::string &exportPath, const std::string &actualPath);
+    int UnAssignLunFromInitiator(const std::string &group, const std::string &lunPath);
+    int UncloneLunFromAFileUsingSnap(const std::string &volume, const std::string &snapName,
+                                     const std::string &lunPath, const std::string &kind);
+    int GetLunsForSnapShot(const std::string &snapName, const std::string &volume, bool &found,
+                           std::vector<std::string> &lunPaths);
+    int IsLunAssignedToInitiator(const std::string &lunPath,
+                                 const std::vector<std::string> &initiators, bool &assigned,
+                                 std::vector<std::string> &groups);
 
     // ==== snapshot deletion (delete and reconcile)
 
