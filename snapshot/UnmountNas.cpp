@@ -213,6 +213,30 @@ void DeleteLeftOverPolicy(UnmountCall &call, const PolicyCleanUp &cleanUp) {
         call.ontap.DeleteNfsExportCMODE(cleanUp.policy);
 }
 
+// A mount that could not tell the array's mode at first takes a Tessel-secondary item for an
+// ordinary one and clones it. Such a clone carries the ordinary name and the item's snapshot
+// as its parent: remove it, with its policy, as an ordinary item's.
+void RemoveStrayCloneOfTesselItem(UnmountCall &call, UnmountItem &mount) {
+    UnmountItem ordinary = mount;
+    ordinary.tesselSecondary = false;
+    FindVolumeCloneName(call.ontap, ordinary);
+    std::string parentVolume;
+    std::string parentSnapshot;
+    if (call.ontap.GetVolumeCloneParent("/vol/" + ordinary.cloneVolume, parentVolume,
+                                        parentSnapshot) != 1 ||
+        parentVolume != mount.volume || parentSnapshot != mount.snapName)
+        return;
+    mount.item->LogMessage(1, kUnmapTag, "Removing volume clone [%s] of snap [%s] as well.",
+                           ordinary.cloneVolume.c_str(), mount.snapName.c_str());
+    PolicyCleanUp cleanUp;
+    if (ordinary.type == "nfs")
+        CleanUpExportPolicy(call, ordinary, cleanUp);
+    const std::string vserver = VserverOf(mount.path);
+    if (RemoveVolumeClone(call, ordinary, "/" + vserver + "/" + ordinary.cloneVolume) !=
+        VolumeRemoval::OfflineFailed)
+        DeleteLeftOverPolicy(call, cleanUp);
+}
+
 UnmountStep RemoveNasVolumeClone(UnmountCall &call, UnmountItem &mount) {
     KDSO::SnapInfo *item = mount.item;
     if (call.ontap.OpenConnection() != 1) {
@@ -229,8 +253,10 @@ UnmountStep RemoveNasVolumeClone(UnmountCall &call, UnmountItem &mount) {
     PolicyCleanUp cleanUp;
     if (mount.cluster && mount.type == "nfs")
         CleanUpExportPolicy(call, mount, cleanUp);
-    if (mount.tesselSecondary)
+    if (mount.tesselSecondary) {
+        RemoveStrayCloneOfTesselItem(call, mount);
         return UnmountStep::Succeeded;
+    }
     std::string text = mount.cloneVolume;
     if (mount.cluster) {
         const std::string vserver = VserverOf(mount.path);
