@@ -252,12 +252,12 @@ const char *const kEsxInitiator = "iqn.1998-01.com.vmware:esx1";
 const char *const kVmwareHostIdentifier =
     "{vcname:vc1,esxname:esx1,vmkernel:10.0.9.1|,clusterId:c9,password:Esx-Secret-7}";
 
-// A VMware agent's identifier of the cluster LUN (its serial in the lunuuid).
-std::string VmwareLunIdentifier() {
+// A VMware agent's identifier of a LUN of svm1 (its serial in the lunuuid).
+std::string VmwareLunIdentifier(const std::string &lunPath = "/vol/volA/lun1") {
     std::string serial;
     {
         sim::Lock lock(sim::WorldMutex());
-        serial = sim::FindLun(*sim::FindSystem(sim::TheWorld(), "svm1"), "/vol/volA/lun1")->serial;
+        serial = sim::FindLun(*sim::FindSystem(sim::TheWorld(), "svm1"), lunPath)->serial;
     }
     std::string hex;
     char digits[3];
@@ -291,6 +291,16 @@ TEST_F(VmwareLunMount, CloneIsMappedToThisMachineAndTheEsxHost) {
     EXPECT_EQ(0, kdtest::CountLoggedContaining("Esx-Secret-7"));
     for (const std::string &text : preparetest::LogTexts(backup[0]))
         EXPECT_EQ(std::string::npos, text.find("Esx-Secret-7")) << text;
+}
+
+TEST_F(VmwareLunMount, EsxDeviceIsMatchedBySerialAndRecordedEscaped) {
+    {
+        sim::Lock lock(sim::WorldMutex());
+        sim::TheWorld().esxHosts.front().listsMappedLuns = true;
+    }
+    ASSERT_EQ(0, backup.Mount());
+    EXPECT_EQ(KDSO::SNAP_STATUS_MAPPED, backup[0].Status());
+    EXPECT_EQ(formatString(VmwareLunIdentifier(Clone())), backup[0].Data().snapDevice);
 }
 
 TEST_F(VmwareLunMount, TestFailoverNamesTheGroupAfterTheCluster) {

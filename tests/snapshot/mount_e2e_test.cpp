@@ -170,3 +170,28 @@ TEST(MountEndToEnd, NullFirstItemStillWaitsForTheLunOfTheSecond) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MountEndToEnd, UnreadableRequestSourceFailsTheItemBeforeAnythingIsMade) {
+    BackedUpJob backup({kClusterNfs});
+    backup[0].Update(
+        [](hostsim::ItemData &d) { d.values.erase(KDSO::GET_VALUE_VOLSNAP_OP_SOURCE); });
+    EXPECT_EQ(1, backup.Mount());
+    EXPECT_EQ(HOST_ERR_NAS_MOUNT_FAILED, backup[0].ErrorCode());
+    EXPECT_EQ(0u, backup[0].ErrorText().find("Error: Failed to determine mount request source."));
+    EXPECT_EQ(0, sim::CallCount("CloneVolume"));
+}
+
+TEST(MountEndToEnd, MethodsNotInThisVersionFailBeforeAnythingIsMade) {
+    BackedUpJob backup({kClusterNfs});
+    backup[0].Update([](hostsim::ItemData &d) {
+        d.sourceDevice = "{lunuuid:\\\\UNC-NT_svm1\\\\share1,type:unc}";
+    });
+    EXPECT_EQ(1, backup.Mount());
+    EXPECT_EQ(HOST_ERR_VOLUME_CLONE_FAILED, backup[0].ErrorCode());
+    EXPECT_EQ(0, sim::CallCount("CloneVolume"));
+    EXPECT_TRUE(mounttest::CloneVolumesOf("svm1").empty());
+}
+
+} // namespace
