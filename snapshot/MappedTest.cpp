@@ -32,6 +32,7 @@ struct MappedCall {
     std::vector<std::string> devices;
     bool vmware = false;
     std::string hostIdentity;
+    UnmountSettings settings;
     int successCount = 0;
 };
 
@@ -172,9 +173,7 @@ Scope TestItem(MappedCall &call, UnmountItem &mount, KDSO::KDOSUtil *util) {
         return Scope::Next;
     // The names the mount gave the clone.
     mount.cluster = call.ontap.IsCluster();
-    mount.asksVolumeClone = item->IsOptionSet(SNAP_OPT_DEDICATED_CLONES) ||
-                            item->IsOptionSet(SNAP_OPT_PERSISTENT_MOUNT);
-    mount.secondaryCopy = item->IsOptionSet(SNAP_OPT_MOUNT_FROM_SECONDARY);
+    ReadRequestFlags(call.settings, mount);
     mount.cloneId = UnmountCloneId(item, call.jobId);
     return TestClone(call, mount, util);
 }
@@ -185,6 +184,7 @@ int IsMapped(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, K
     MappedCall call(jobId);
     if (!AllocateWorkBuffer(call.buffer, kMappedTag, jobId, kAllocFailedTextNoBlank))
         return kResultNoneSucceeded;
+    ReadUnmountSettings(util, call.settings);
     for (int i = 0; i < count; ++i) {
         if (!items[i])
             continue;

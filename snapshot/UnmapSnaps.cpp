@@ -15,20 +15,9 @@ const char *const kUnmapTag = "KDSnapEngineNetApp::kdso_unmapSnaps";
 
 namespace {
 
-bool StringSettingOn(KDSO::KDOSUtil *util, const char *key) {
-    std::string value;
-    ReadAdditionalSetting(util, key, 64, value);
-    return IsSettingOn(value.c_str());
-}
-
 void ReadSettings(UnmountCall &call) {
     UnmountSettings &s = call.settings;
-    s.testNonPersistentMount = StringSettingOn(call.util, "sTestNonPersistentMount");
-    s.testPersistentMount = StringSettingOn(call.util, "sTestPersistentMount");
-    s.cloneVolumeForPrimaryLun =
-        StringSettingOn(call.util, "sNetappCreateVolCloneForPrimaryLunMount");
-    GetRegInt(nullptr, "bDoNotCloneLunInVolumeClone", &s.doNotCloneLunInVolumeClone);
-    GetRegInt(nullptr, "bCheckIfSnapshotLocationChanged", &s.checkIfSnapshotLocationChanged);
+    ReadUnmountSettings(call.util, s);
     EvDebug().DebugJob(0, kUnmapTag, call.jobId,
                        "kdso_unmapSnaps count:[%d], bTestNonPersMount:[%d], bTestPersMount:[%d] "
                        "bCreateVolCloneForPriLunMount:[%d], bDoNotCloneLunInVolumeClone[%d, "

@@ -99,6 +99,10 @@ struct UnmountItem {
 // How far an item's failure reaches: the item is done (counted or not), or the loop ends.
 enum class UnmountStep { Continue, Succeeded, Skip, End };
 
+// The settings both entry points read once per call, and the request flags of an item.
+void ReadUnmountSettings(KDSO::KDOSUtil *util, UnmountSettings &settings);
+void ReadRequestFlags(const UnmountSettings &settings, UnmountItem &mount);
+
 // Steps 1 to 12 of every item: clone id, location, source device, connection, identifier,
 // VMware and Tessel-secondary flags, host identity, request source and the wildcard rule.
 UnmountStep PrepareUnmountItem(UnmountCall &call, UnmountItem &mount);

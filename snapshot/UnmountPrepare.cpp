@@ -19,18 +19,6 @@
 
 namespace {
 
-void ReadRequestFlags(UnmountCall &call, UnmountItem &mount) {
-    KDSO::SnapInfo *item = mount.item;
-    const UnmountSettings &s = call.settings;
-    mount.asksVolumeClone = item->IsOptionSet(SNAP_OPT_DEDICATED_CLONES) ||
-                            item->IsOptionSet(SNAP_OPT_PERSISTENT_MOUNT) ||
-                            s.testNonPersistentMount || s.testPersistentMount ||
-                            s.cloneVolumeForPrimaryLun;
-    mount.secondaryCopy = item->IsOptionSet(SNAP_OPT_MOUNT_FROM_SECONDARY);
-    mount.lrep = item->IsOptionSet(SNAP_OPT_LREP_DESTINATION);
-    mount.cloneFromFile = item->IsOptionSet(SNAP_OPT_LREP_INQ_NAME_FROM_METADATA);
-}
-
 UnmountStep LocateOnSecondary(UnmountCall &call, UnmountItem &mount) {
     KDSO::SnapInfo *item = mount.item;
     item->LogMessage(2, kUnmapTag,
@@ -152,7 +140,32 @@ void ApplyWildcardRule(UnmountItem &mount, std::int32_t requestSource) {
     }
 }
 
+bool StringSettingOn(KDSO::KDOSUtil *util, const char *key) {
+    std::string value;
+    ReadAdditionalSetting(util, key, 64, value);
+    return IsSettingOn(value.c_str());
+}
+
 } // namespace
+
+void ReadUnmountSettings(KDSO::KDOSUtil *util, UnmountSettings &s) {
+    s.testNonPersistentMount = StringSettingOn(util, "sTestNonPersistentMount");
+    s.testPersistentMount = StringSettingOn(util, "sTestPersistentMount");
+    s.cloneVolumeForPrimaryLun = StringSettingOn(util, "sNetappCreateVolCloneForPrimaryLunMount");
+    GetRegInt(nullptr, "bDoNotCloneLunInVolumeClone", &s.doNotCloneLunInVolumeClone);
+    GetRegInt(nullptr, "bCheckIfSnapshotLocationChanged", &s.checkIfSnapshotLocationChanged);
+}
+
+void ReadRequestFlags(const UnmountSettings &s, UnmountItem &mount) {
+    KDSO::SnapInfo *item = mount.item;
+    mount.asksVolumeClone = item->IsOptionSet(SNAP_OPT_DEDICATED_CLONES) ||
+                            item->IsOptionSet(SNAP_OPT_PERSISTENT_MOUNT) ||
+                            s.testNonPersistentMount || s.testPersistentMount ||
+                            s.cloneVolumeForPrimaryLun;
+    mount.secondaryCopy = item->IsOptionSet(SNAP_OPT_MOUNT_FROM_SECONDARY);
+    mount.lrep = item->IsOptionSet(SNAP_OPT_LREP_DESTINATION);
+    mount.cloneFromFile = item->IsOptionSet(SNAP_OPT_LREP_INQ_NAME_FROM_METADATA);
+}
 
 std::int32_t UnmountCloneId(KDSO::SnapInfo *item, KDUint64 jobId) {
     if (!item->IsOptionSet(SNAP_OPT_DEDICATED_CLONES))
@@ -171,7 +184,7 @@ std::int32_t UnmountCloneId(KDSO::SnapInfo *item, KDUint64 jobId) {
 
 UnmountStep PrepareUnmountItem(UnmountCall &call, UnmountItem &mount) {
     KDSO::SnapInfo *item = mount.item;
-    ReadRequestFlags(call, mount);
+    ReadRequestFlags(call.settings, mount);
     mount.cloneId = UnmountCloneId(item, call.jobId);
     item->SetStatus(KDSO::SNAP_STATUS_UNMAP_FAILED);
     const UnmountStep located = LocateSnapshot(call, mount);

@@ -77,6 +77,20 @@ TEST(MappedTest, AnswersFromTheWorld) {
     }
 }
 
+TEST(MappedTest, CloneInsideTheVolumeCloneIsFoundUnderTheMountsNames) {
+    BackedUpJob backup({mounttest::kClusterLun});
+    backup[0].Update([](hostsim::ItemData &d) {
+        d.optionBits |= SNAP_OPT_DEDICATED_CLONES;
+        d.values[KDSO::GET_VALUE_MOUNT_JOB_ID] = 4711;
+    });
+    ASSERT_EQ(0, backup.Mount());
+    EXPECT_EQ(0, unmounttest::IsMapped(backup));
+    EXPECT_EQ(KDSO::SNAP_STATUS_MAPPED, backup[0].Status());
+    ASSERT_EQ(0, unmounttest::Unmount(backup));
+    EXPECT_EQ(0, unmounttest::IsMapped(backup));
+    EXPECT_EQ(KDSO::SNAP_STATUS_UNMAPPED, backup[0].Status());
+}
+
 TEST(MappedTest, NfsSnapshotHoldsNoLunAndCounts) {
     BackedUpJob backup({mounttest::kFilerNfs});
     EXPECT_EQ(0, unmounttest::IsMapped(backup));
