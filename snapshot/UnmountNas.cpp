@@ -117,7 +117,6 @@ UnmountStep RemoveShares(UnmountCall &call, UnmountItem &mount) {
     std::vector<CIFSShareInfo_t> shares;
     if (mount.cluster &&
         !WorksOnTheSnapshot(call, mount, "Trying to unmap from Infinite or flexgroup volume")) {
-        FindVolumeCloneName(call.ontap, mount);
         const std::string vserver = VserverOf(mount.path);
         const std::string volume =
             vserver.empty() ? mount.cloneVolume : "/" + vserver + "/" + mount.cloneVolume;

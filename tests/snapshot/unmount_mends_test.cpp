@@ -201,6 +201,22 @@ TEST(UnmountMends, VmwareHostIdentifierIsNeverLogged) {
         EXPECT_EQ(std::string::npos, text.find("Esx-Secret-7")) << text;
 }
 
+TEST(UnmountScopes, SevenModeShareCannotBeDeletedButTheItemIsUnmapped) {
+    BackedUpJob backup({mounttest::kFilerNfs});
+    backup[0].Update([](hostsim::ItemData &d) {
+        d.sourceDevice = preparetest::UncIdentifier("filer7", "share7");
+        d.snapDevice = "{lunuuid:\\UNC-NT_filer7\\snap_share7_0,targethostname:filer7}";
+    });
+    EXPECT_EQ(0, unmounttest::Unmount(backup));
+    EXPECT_EQ(kUnmapped, backup[0].Status());
+    EXPECT_EQ(HOST_ERR_NAS_UNMOUNT_FAILED, backup[0].Data().errorCode);
+    EXPECT_EQ("Error:Failed to delete share [snap_share7_0]. Error [UNIX platform doesn't support "
+              "DeleteShare()]",
+              backup[0].Data().errorText);
+    // No clone was there (42 at offline): a success that keeps the snap device.
+    EXPECT_NE("", backup[0].Data().snapDevice);
+}
+
 TEST(UnmountScopes, RequestSourceUnreadableEndsTheLoop) {
     BackedUpJob backup({mounttest::kFilerNfs, mounttest::kClusterNfs, mounttest::kFilerLun});
     ASSERT_EQ(0, backup.Mount());
