@@ -8,6 +8,7 @@
 #include "hostsim/SnapItem.h"
 #include "kd/EvDebug.h"
 #include "sim/Builder.h"
+#include "sim/Counters.h"
 #include "sim/HostDevices.h"
 #include "sim/World.h"
 #include "snapshot/PrepareDevices.h"
@@ -35,6 +36,8 @@ struct PhaseCost {
     double cpuMs = 0;
     int connects = 0;
     int calls = 0;
+    int roundTrips = 0;   // calls that went to an array
+    int localAnswers = 0; // calls the library answered itself
     std::map<std::string, int> byMethod;
 };
 
@@ -107,6 +110,8 @@ template <typename Call> PhaseCost Measure(Call &&call) {
     const double start = ThreadCpuMs();
     cost.result = call();
     cost.cpuMs = ThreadCpuMs() - start;
+    cost.roundTrips = sim::RoundTripCount();
+    cost.localAnswers = sim::LocalAnswerCount();
     sim::Lock lock(sim::WorldMutex());
     const sim::Counters &counters = sim::TheWorld().counters;
     cost.connects = counters.connects;
@@ -118,9 +123,10 @@ template <typename Call> PhaseCost Measure(Call &&call) {
 
 void PrintPhase(const char *phase, const JobSize &size, const PhaseCost &cost) {
     std::printf("  %-8s result %d  cpu %8.2f ms (%6.1f us/device)  connects %d  array calls %d "
-                "(%.2f/device):",
+                "(%.2f/device; %d round trips, %d answered by the library):",
                 phase, cost.result, cost.cpuMs, cost.cpuMs * 1e3 / size.devices, cost.connects,
-                cost.calls, static_cast<double>(cost.calls) / size.devices);
+                cost.calls, static_cast<double>(cost.calls) / size.devices, cost.roundTrips,
+                cost.localAnswers);
     for (const auto &entry : cost.byMethod)
         std::printf(" %s=%d", entry.first.c_str(), entry.second);
     std::printf("\n");
