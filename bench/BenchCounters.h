@@ -15,6 +15,8 @@ struct CallCost {
     double cpuMs = 0;
     int connects = 0;
     int calls = 0;
+    int roundTrips = 0;   // calls that went to an array
+    int localAnswers = 0; // calls the library answered itself
     std::map<std::string, int> byMethod;
 };
 
@@ -41,6 +43,8 @@ template <typename Call> CallCost MeasureCall(Call &&call) {
     const double start = ThreadCpuMs();
     cost.result = call();
     cost.cpuMs = ThreadCpuMs() - start;
+    cost.roundTrips = sim::RoundTripCount();
+    cost.localAnswers = sim::LocalAnswerCount();
     sim::Lock lock(sim::WorldMutex());
     const sim::Counters &counters = sim::TheWorld().counters;
     cost.connects = counters.connects;

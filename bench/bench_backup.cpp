@@ -9,6 +9,7 @@
 #include "hostsim/SnapItem.h"
 #include "kd/EvDebug.h"
 #include "sim/Builder.h"
+#include "sim/Counters.h"
 #include "sim/HostDevices.h"
 #include "sim/World.h"
 #include "snapshot/PrepareDevices.h"
@@ -86,9 +87,10 @@ template <typename Call> PhaseCost Measure(Call &&call) {
 
 void PrintPhase(const char *phase, const JobSize &size, const PhaseCost &cost) {
     std::printf("  %-8s result %d  cpu %8.2f ms (%6.1f us/device)  connects %d  array calls %d "
-                "(%.2f/device):",
+                "(%.2f/device; %d round trips, %d answered by the library):",
                 phase, cost.result, cost.cpuMs, cost.cpuMs * 1e3 / size.devices, cost.connects,
-                cost.calls, static_cast<double>(cost.calls) / size.devices);
+                cost.calls, static_cast<double>(cost.calls) / size.devices, cost.roundTrips,
+                cost.localAnswers);
     for (const auto &entry : cost.byMethod)
         std::printf(" %s=%d", entry.first.c_str(), entry.second);
     std::printf("\n");

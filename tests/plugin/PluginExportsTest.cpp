@@ -28,6 +28,7 @@ const char *const kBuiltEntryPoints[] = {
     "kdso_getDFMDataSetInfo", "kdso_pruneDataSets", "kdso_pruneDataSetMembers",
     "kdso_pruneStorageServices",
     "kdso_prepareRemoteSnaps", "kdso_createRemoteSnaps",
+    "kdso_mapSnaps", "kdso_unmapSnaps", "kdso_isMapped",
 };
 // clang-format on
 

@@ -10,7 +10,8 @@
 //   that one protocol flag; detectAllESXHBAlist: every initiator of the ESX host with its
 //   own flag, in the form of detectHBAlist. An identifier that names no ESX host has none.
 // - getDeviceList and getDeviceNames: the machine's devices of the vendor, one multipath
-//   name per LUN ("NetApp" lists LUN devices); an ESX host lists none.
+//   name per LUN ("NetApp" lists LUN devices); an ESX host lists none, unless it lists its
+//   mapped LUNs (sim::EsxHost::listsMappedLuns, sim::ListEsxDevices).
 // - refreshBus: a bus refresh of the machine (what the caller passed is recorded); for an
 //   ESX host only the record.
 // - getMountHostList: the machine's addresses; none for an ESX host.
@@ -66,8 +67,13 @@ std::vector<sim::HostInitiator> EsxInitiators(const std::string &hostIdentifier)
 }
 
 std::vector<std::string> DevicesOf(const std::string &hostIdentifier, const char *vendor) {
-    if (sim::IsVmwareHostIdentifier(hostIdentifier))
+    if (sim::IsVmwareHostIdentifier(hostIdentifier)) {
+        sim::Lock lock(sim::WorldMutex());
+        const sim::EsxHost *esx = sim::FindEsxHost(sim::TheWorld(), hostIdentifier);
+        if (esx && esx->listsMappedLuns)
+            return sim::ListEsxDevices(sim::TheWorld(), *esx);
         return std::vector<std::string>();
+    }
     return sim::ListHostDevices(sim::TheWorld(), Text(vendor));
 }
 

@@ -7,6 +7,7 @@ int ManageONTAP::NormalizeIPv6Address(std::string &address) {
     ontap_detail::OntapCall call(*this, "NormalizeIPv6Address", {address});
     if (!call.Admit())
         return 0;
+    call.AnsweredLocally();
     in6_addr parsed;
     char text[INET6_ADDRSTRLEN];
     if (inet_pton(AF_INET6, address.c_str(), &parsed) != 1 ||

@@ -46,6 +46,13 @@ void OntapCall::Count() {
     record_ = world_.counters.log.size() - 1;
 }
 
+void OntapCall::AnsweredLocally() {
+    if (!Record().local) {
+        Record().local = true;
+        ++world_.counters.localAnswers;
+    }
+}
+
 sim::CallRecord &OntapCall::Record() const {
     return world_.counters.log.at(record_);
 }

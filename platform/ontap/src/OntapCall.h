@@ -50,6 +50,8 @@ class OntapCall {
 
     int Succeed();
     int Fail(int error, const std::string &text);
+    // Marks the call as answered from what the object already holds (no round trip).
+    void AnsweredLocally();
 
   private:
     void Count();

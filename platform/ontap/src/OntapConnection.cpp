@@ -98,6 +98,7 @@ int ManageONTAP::OpenConnection() {
         return 0;
     if (m_state->connected) {
         ++call.World().counters.reusedConnects;
+        call.AnsweredLocally();
         return call.Succeed();
     }
     return call.Connect() ? call.Succeed() : 0;

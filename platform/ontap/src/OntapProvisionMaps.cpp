@@ -23,15 +23,6 @@ LunIgroupAssign_t MappingRecord(const sim::Igroup &igroup, int lunId) {
     return record;
 }
 
-IgroupInfo_t GroupRecord(const sim::Igroup &igroup) {
-    IgroupInfo_t record;
-    record.sAttr1 = igroup.name;
-    record.sAttr2 = igroup.protocol;
-    record.sOsType = igroup.osType;
-    record.vInitiators = igroup.initiators;
-    return record;
-}
-
 // The group to map through, made when the vserver has none of that name; null when refused.
 sim::Igroup *GroupForMapping(OntapCall &call, sim::Vserver &vserver, const std::string &name,
                              const std::vector<std::string> &initiators, const std::string &osType,
@@ -87,22 +78,8 @@ int ManageONTAP::GetInitiatorsMappedToLUN(const std::string &lunPath, bool /*fla
     return call.Succeed();
 }
 
-int ManageONTAP::GetIgroupInfo(const std::string &name, bool /*flag*/,
-                               std::vector<IgroupInfo_t> &groups) {
-    OntapCall call(*this, "GetIgroupInfo", {name});
-    if (!call.Start())
-        return 0;
-    std::vector<IgroupInfo_t> listed;
-    for (const sim::Vserver *vserver : call.Scope())
-        for (const sim::Igroup &igroup : vserver->igroups)
-            if (name.empty() || igroup.name == name)
-                listed.push_back(GroupRecord(igroup));
-    groups = listed;
-    return call.Succeed();
-}
-
 int ManageONTAP::AssignLunToInitiator(const std::string &group,
-                                      std::vector<std::string> &initiators,
+                                      const std::vector<std::string> &initiators,
                                       const std::string &lunPath, const std::string &osType,
                                       bool isIscsi, int &lunId) {
     OntapCall call(*this, "AssignLunToInitiator", {group, lunPath});

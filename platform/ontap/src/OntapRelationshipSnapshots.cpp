@@ -5,19 +5,6 @@
 
 #include "sim/Find.h"
 
-int ManageONTAP::GetVserverAndVolName(const std::string &path, std::string &system,
-                                      std::string &volume) {
-    ontap_detail::OntapCall call(*this, "GetVserverAndVolName", {path});
-    if (!call.Start())
-        return 0;
-    const ontap_detail::NamedVolume named = ontap_detail::FindNamedVolume(call, path);
-    if (!named.volume)
-        return call.Fail(MO_ERR_NO_VOLUME, "No volume at path [" + path + "]");
-    system = named.vserver->name;
-    volume = named.volume->name;
-    return call.Succeed();
-}
-
 namespace {
 
 // The volume a path names as the volume operations read it, or by "/<system>/<volume>" on

@@ -107,15 +107,3 @@ int ManageONTAP::GetVaultMirrorRelationsInfoCMODE(
     return call.Succeed();
 }
 
-int ManageONTAP::VolumeMountUnmountOp(const std::string &volume, bool mount) {
-    ontap_detail::OntapCall call(*this, "VolumeMountUnmountOp", {volume});
-    if (!call.Start())
-        return 0;
-    if (call.Array().mode != sim::Mode::Cluster)
-        return call.Fail(MO_ERR_NOT_SUPPORTED, "7-mode volumes have no namespace");
-    sim::Volume *named = ontap_detail::RequireNamedVolume(call, volume);
-    if (!named)
-        return 0;
-    named->junctionPath = mount ? "/" + named->name : std::string();
-    return call.Succeed();
-}

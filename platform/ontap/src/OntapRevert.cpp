@@ -81,17 +81,6 @@ int ManageONTAP::InPlaceFileRestoreFromSnap(const std::string &path, const std::
     return call.Succeed();
 }
 
-int ManageONTAP::GetLunSerialNumber(const std::string &path, std::string &serial) {
-    ontap_detail::OntapCall call(*this, "GetLunSerialNumber", {path});
-    if (!call.Start())
-        return 0;
-    const sim::Lun *lun = RequireLun(call, path);
-    if (!lun)
-        return 0;
-    serial = lun->serial;
-    return call.Succeed();
-}
-
 int ManageONTAP::MarkLunOnline(const std::string &path, bool &wasOnline) {
     ontap_detail::OntapCall call(*this, "MarkLunOnline", {path});
     if (!call.Start())

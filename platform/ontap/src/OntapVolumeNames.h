@@ -35,6 +35,10 @@ sim::Volume *RequireNamedVolume(OntapCall &call, const std::string &text);
 // Starts the call, then RequireNamedVolume; null when either failed (last error set).
 sim::Volume *StartOnNamedVolume(OntapCall &call, const std::string &text);
 
+// Starts the call, then finds the volume with its vserver; the volume is null when either
+// failed (last error set; 42 when text names no volume).
+NamedVolume StartOnNamedVolumeOfVserver(OntapCall &call, const std::string &text);
+
 // The snapshot reserve of a volume in bytes (its reserve percentage of its size).
 std::uint64_t SnapshotReserveBytes(const sim::Volume &volume);
 

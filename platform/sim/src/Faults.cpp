@@ -65,6 +65,15 @@ void FailEvery(const std::string &method, int error, const std::string &text,
     AddRule(method, FaultWhen::Every, 1, error, text, target);
 }
 
+void AbandonAt(const std::string &method, int nth) {
+    FaultRule rule;
+    rule.method = method;
+    rule.when = FaultWhen::Nth;
+    rule.nth = nth;
+    rule.abandon = true;
+    AddFault(rule);
+}
+
 const FaultRule *TakeFault(World &world, const std::string &method,
                            const std::vector<std::string> &targets) {
     const FaultRule *firing = nullptr;
@@ -77,6 +86,8 @@ const FaultRule *TakeFault(World &world, const std::string &method,
             firing = &rule;
         }
     }
+    if (firing && firing->abandon)
+        throw Abandoned{firing->method};
     return firing;
 }
 

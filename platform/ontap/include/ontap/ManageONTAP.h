@@ -286,6 +286,165 @@ class ManageONTAP {
 
     // ==== volume clones, LUN clones, initiator groups and mappings, exports and shares made
     //      for mounts, clone splits (mount and unmount)
+    // (OntapVolumeClones.cpp, OntapVolumeRemoval.cpp, OntapMountLuns.cpp, OntapLunMappings.cpp,
+    //  OntapMountExports.cpp, OntapCloneSplits.cpp)
+    // Volume and path arguments name a volume as in the sections above (a name, "/vol/<vol>
+    // [/...]", cluster mode also "/<vserver>/<vol>[/...]" or a junction path); a LUN path
+    // ("/vol/<vol>/lun") therefore names its volume too. A volume named by nothing is 42.
+    // Every create is whole or nothing: a failed call leaves the world as it was.
+    // - GetSnapList: see the snapshot deletion section.
+    // - CloneVolume(volume, existed, snapName, cloneName): a FlexClone named cloneName of the
+    //   volume as the snapshot holds it, in the parent's vserver and aggregate. When a volume
+    //   named cloneName exists there already, existed is true and nothing is made (1). The
+    //   clone carries a copy of that snapshot (same name and creation time, not busy) and the
+    //   files and LUNs the snapshot held, at their paths in the clone ("/vol/<clone>/..."),
+    //   online, unmapped, with new serial numbers and UUIDs; the qtrees keep their export
+    //   policies, the volume has "default". Cluster mode: the clone is mounted at junction
+    //   "/" + cloneName. The parent's snapshot is busy for the clone (owner kind VolumeClone).
+    //   Refused: 16 no such snapshot, 52 parent not online, 44 a FlexGroup parent, 96 an
+    //   infinite volume, 13 a name that is empty, over 203 characters or not [A-Za-z0-9_], 8
+    //   when the aggregate has no room for the parent's used size.
+    // - VolumeMountUnmountOp(volume, mount): mount sets the junction "/" + name when the
+    //   volume has none (a volume already mounted stays where it is); unmount clears it. 14 on
+    //   7-mode.
+    // - GetRootVolName(name): the vserver's root volume (empty when unset); 14 on 7-mode or a
+    //   cluster's management interface.
+    // - GetLSSnapMirrorList(list, vserver): the load-sharing relationships whose source is a
+    //   volume of that vserver (empty: the connection's) with sSrcFiler the source vserver,
+    //   sSrcVolume, sDstFiler, sDstVolume, the id and the state. 14 on 7-mode.
+    // - LSSnapMirrorUpdate(relationship): starts an update of the load-sharing relationship
+    //   with that id (or source and destination volume); 16 when there is none. The mirror's
+    //   content is not modelled: the call is counted and recorded only.
+    // - GetVserverAndVolName(volumePath, vserver, volume): the vserver and name of the volume
+    //   the path names; 42 when none.
+    // - IsInfiniteVolume(path, volumes): true (1) when the path names an infinite volume, with
+    //   its record (junction path) in volumes; 0 otherwise (last error 0, or 42 no volume).
+    // - GetQTreeListCMODE(qtrees, volume): the volume's qtrees, sName the name and sAttr3 its
+    //   export policy. 14 on 7-mode.
+    // - TakeVolOffline(volume): the volume goes offline; already offline succeeds (1); 42 no
+    //   volume; 35 while a clone split runs. Offline keeps junction, exports and shares.
+    // - DestroyVolume(volume, parent): removes an offline volume with everything on it (LUNs
+    //   and their mappings, its 7-mode export entries and the CIFS shares on it) and releases
+    //   the parent snapshot it was cloned from. The second argument is not consulted. Refused:
+    //   42 no volume, 13 the volume is online, 11 a clone or LUN clone still holds one of its
+    //   snapshots. A cluster export policy is never removed with a volume.
+    // - GetLunsInfo: see the reporting section.
+    // - UncloneLunFromSnap: see the LUN provisioning section.
+    // - CloneLunFromSnap2(volume, snapName, lunPath, clonePath, createTime, existed, flag): as
+    //   CloneLunFromSnap, from the snapshot of that name of volume (the volume clone, which
+    //   carries its parent's snapshot); a createTime other than 0 must equal the snapshot's
+    //   (else 16). flag is not consulted.
+    // - LunSetSerialNumber(lunPath, serial): sets the LUN's serial (13 unless 12 printable
+    //   characters; 16 no LUN). GetLunSerialNumber(lunPath, serial): reads it (16 no LUN).
+    // - AssignLunToInitiator(groups, lunPath): for each record in order: a group of that name
+    //   is used when it exists (initiators missing from it are added), otherwise it is made
+    //   with the record's initiators, OS type and protocol (iSCSI or FC by bIsIscsi); a record
+    //   whose OS type is "USERCREATED" needs its group to exist (16). Error 39 in iError (and
+    //   sErrorMsg) when the existing group's OS type differs from the record's, or an
+    //   initiator already belongs to another group of another OS type; such a record changes
+    //   nothing. Otherwise the LUN is mapped to the group (a mapping it has already is kept)
+    //   with the lowest LUN id the group does not use, given in iLunId. The call succeeds (1)
+    //   once the LUN is found, whatever the records' outcomes: each record tells its own.
+    // - AssignLunToInitiator(group, initiators, lunPath, osType, isIscsi, lunId): see LUN
+    //   provisioning.
+    // - GetIgroupInfo(name, withInitiators, groups): the groups (all for an empty name), with
+    //   sAttr1 the name, sAttr2 the protocol, sOsType and vInitiators.
+    // - UnAssignLunFromAllInitiators(lunPath): removes every mapping of the LUN; a LUN without
+    //   mappings succeeds (1). 16 when there is no such LUN. Groups stay.
+    // - CreateNfsExportCMode(exportPath, volume, policy, qtree, rules): cluster mode only (14).
+    //   Makes the export policy with the rules (indexes as given; an existing policy of that
+    //   name gets the rules instead) and assigns it to the volume and, with qtree set, to the
+    //   qtree named by the path's component after the volume ("/<clone>/<qtree>"; 16 when the
+    //   volume has no such qtree). 13 for an empty policy name.
+    // - CreateNfsExport(exportPath, rules): 7-mode only (14): the export entry of the path
+    //   with the first rule's hosts (an existing entry of the path is replaced). The path must
+    //   lie on a volume ("/vol/<vol>[/...]", 42 otherwise); 13 without a rule.
+    //   ModifyNfsExport(exportPath, rules): replaces the rules of an existing entry (16 none).
+    // - DeleteNfsExport(exportPath): removes the 7-mode entry of that exact path; 16 when there
+    //   is none, 14 in cluster mode.
+    // - DeleteNfsExportCMODE(policy): deletes the export policy; 16 when there is none, 13
+    //   while a volume or qtree uses it, 13 for "default".
+    // - LunCloneSplit(lunPath, flag, wait): the LUN clone no longer depends on its snapshot
+    //   (its clone parent and backing snapshot are cleared and the snapshot released at once:
+    //   splits are not modelled as running in the background). 16 no LUN, 13 not a clone. The
+    //   two flags are not consulted.
+    // - VolumeCloneSplit(volume, wait): the volume clone no longer depends on its parent (the
+    //   parent snapshot is released at once). 42 no volume, 13 not a clone, 11 while a LUN
+    //   clone still holds one of the clone's snapshots, 35 while a split is marked as running
+    //   (Volume::cloneSplitting). The flag is not consulted.
+    int CloneVolume(const std::string &volume, bool &existed, const std::string &snapName,
+                    const std::string &cloneName);
+    int VolumeMountUnmountOp(const std::string &volume, bool mount);
+    int GetRootVolName(std::string &name);
+    int GetLSSnapMirrorList(std::vector<SVSMRelationshipInfo> &relationships,
+                            const std::string &vserver);
+    int LSSnapMirrorUpdate(const SVSMRelationshipInfo &relationship);
+    int GetVserverAndVolName(const std::string &volumePath, std::string &vserver,
+                             std::string &volume);
+    int IsInfiniteVolume(const std::string &path, std::vector<VolumeInfo_t> &volumes);
+    int GetQTreeListCMODE(std::vector<QtreeInfo> &qtrees, const std::string &volume);
+    int TakeVolOffline(const std::string &volume);
+    int DestroyVolume(const std::string &volume, const std::string &parent);
+    int CloneLunFromSnap2(const std::string &volume, const std::string &snapName,
+                          const std::string &lunPath, const std::string &clonePath,
+                          std::int64_t createTime, bool &existed, bool flag);
+    int LunSetSerialNumber(const std::string &lunPath, const std::string &serial);
+    int GetLunSerialNumber(const std::string &lunPath, std::string &serial);
+    int AssignLunToInitiator(std::vector<LunIgroupAssign_t> &groups, const std::string &lunPath);
+    int GetIgroupInfo(const std::string &name, bool withInitiators,
+                      std::vector<IgroupInfo_t> &groups);
+    int UnAssignLunFromAllInitiators(const std::string &lunPath);
+    int CreateNfsExportCMode(const std::string &exportPath, const std::string &volume,
+                             const std::string &policy, bool qtree,
+                             const std::vector<NFSExportRuleInfo_t> &rules);
+    int CreateNfsExport(const std::string &exportPath,
+                        const std::vector<NFSSecurityRuleInfo_t> &rules);
+    int ModifyNfsExport(const std::string &exportPath,
+                        const std::vector<NFSSecurityRuleInfo_t> &rules);
+    int DeleteNfsExport(const std::string &exportPath);
+    int DeleteNfsExportCMODE(const std::string &policy);
+    int LunCloneSplit(const std::string &lunPath, bool flag, bool wait);
+    int VolumeCloneSplit(const std::string &volume, bool wait);
+    // ---- what only the unmount and the mapped test need (OntapUnmountExports.cpp,
+    //      OntapUnmountLuns.cpp)
+    // - ModifyVolumeCMODE(volume, reserved1, reserved2, exportPolicy): the volume now uses
+    //   that export policy ("default" or a policy of its vserver; 16 otherwise). Cluster mode
+    //   only (14); the two reserved texts must be empty (13).
+    // - ModifyQtree(volume, qtree, reserved1, reserved2, exportPolicy, reserved3): the same for
+    //   one qtree of the volume (16 no such qtree or policy).
+    // - GetVolumeExportPolicy(volume, policy): the export policy the volume uses (cluster mode;
+    //   14 on 7-mode, 42 no volume).
+    // - GetVolumeCloneParent(volume, parentVolume, parentSnapshot): the volume and snapshot a
+    //   volume clone was made from; both empty for a volume that is not a clone or was split.
+    //   42 no volume.
+    // - DeleteNfsExport(exportPath, actualPath): the native export form. 7-mode: removes the
+    //   entry of exportPath (16 none). Cluster mode: a native path "/<vserver>/<volume>[/...]"
+    //   or a junction path names its volume; a 7-mode style entry is never there, so the call
+    //   answers 16 ("no such export"). actualPath is not consulted.
+    // - UnAssignLunFromInitiator: see LUN provisioning.
+    // - UncloneLunFromAFileUsingSnap(volume, snapName, lunPath, kind): as UncloneLunFromSnap.
+    // - GetLunsForSnapShot(snapName, volume, found, lunPaths): the paths (as the volume had
+    //   them) of the LUNs the snapshot holds; found false and 16 when the volume has no such
+    //   snapshot, 42 no volume.
+    // - IsLunAssignedToInitiator(lunPath, initiators, assigned, groups): groups names every
+    //   group the LUN is mapped to; assigned is true when one of them holds one of the
+    //   initiators (compared without regard to case). 16 no such LUN.
+    int ModifyVolumeCMODE(const std::string &volume, const std::string &reserved1,
+                          const std::string &reserved2, const std::string &exportPolicy);
+    int ModifyQtree(const std::string &volume, const std::string &qtree,
+                    const std::string &reserved1, const std::string &reserved2,
+                    const std::string &exportPolicy, const std::string &reserved3);
+    int GetVolumeExportPolicy(const std::string &volume, std::string &policy);
+    int GetVolumeCloneParent(const std::string &volume, std::string &parentVolume,
+                             std::string &parentSnapshot);
+    int DeleteNfsExport(const std::string &exportPath, const std::string &actualPath);
+    int UncloneLunFromAFileUsingSnap(const std::string &volume, const std::string &snapName,
+                                     const std::string &lunPath, const std::string &kind);
+    int GetLunsForSnapShot(const std::string &snapName, const std::string &volume, bool &found,
+                           std::vector<std::string> &lunPaths);
+    int IsLunAssignedToInitiator(const std::string &lunPath,
+                                 const std::vector<std::string> &initiators, bool &assigned,
+                                 std::vector<std::string> &groups);
 
     // ==== snapshot deletion (delete and reconcile)
     // (OntapSnapshotDelete.cpp) Volume arguments name a volume as for the snapshot operations
@@ -320,13 +479,12 @@ class ManageONTAP {
     //   directory at path becomes the snapshot's version; a LUN goes offline. 16 when the
     //   snapshot does not exist or holds nothing there, 52, 95 as above. The flag and the last
     //   text change nothing (the restore is done when the call returns).
-    // - GetLunSerialNumber(path, serial): the LUN's 12-character serial; 16 no LUN there.
+    // - GetLunSerialNumber: see the mount section.
     // - MarkLunOnline(path, wasOnline): brings the LUN online; wasOnline says it already was.
     int InPlaceVolumeRestoreFromSnap(const std::string &volume, const std::string &snapName,
                                      bool allowRootVolume);
     int InPlaceFileRestoreFromSnap(const std::string &path, const std::string &snapName,
                                    bool waitForSplit, const std::string &reserved);
-    int GetLunSerialNumber(const std::string &path, std::string &serial);
     int MarkLunOnline(const std::string &path, bool &wasOnline);
 
     // Relationship baselines on 7-mode filers (OntapBaseline.cpp; sim/Baselines.h). Paths are
@@ -366,8 +524,7 @@ class ManageONTAP {
     // - GetSecondaryRelationsList(list, unused, dstSystem, dstVolume, id): the relationships
     //   whose destination the connection sees, by id when id is not empty, else by
     //   destination system and volume.
-    // - GetVserverAndVolName(path, system, volume): the system and volume a volume path names
-    //   (the forms of the volume operations above); 42 when none.
+    // - GetVserverAndVolName: see the mount section.
     // - GetSnapShotListCMODE(list, volume, createdAfter, name, versionGuid): the volume's
     //   snapshots taken after createdAfter (seconds, 0: all) that have that name and that
     //   version GUID (each filter only when not empty), oldest first. The volume is named as in
@@ -389,7 +546,6 @@ class ManageONTAP {
     int GetSecondaryRelationsList(std::vector<SVSMRelationshipInfo> &relationships,
                                   const std::string &unused, const std::string &dstSystem,
                                   const std::string &dstVolume, const std::string &id);
-    int GetVserverAndVolName(const std::string &path, std::string &system, std::string &volume);
     int GetSnapShotListCMODE(std::vector<SnapShotInfo_t> &snapshots, const std::string &volume,
                              std::int64_t createdAfter, const std::string &name,
                              const std::string &versionGuid);
@@ -410,13 +566,11 @@ class ManageONTAP {
     // - GetVaultMirrorRelationsInfoCMODE(relationships): cluster mode only (14 otherwise):
     //   the relationships whose source or destination is a vserver the connection sees;
     //   sSrcPath "<vserver>:<volume>", sDstPath "/<vserver>/<volume>".
-    // - VolumeMountUnmountOp(volume, mount): cluster mode only (14 otherwise); unmounting
-    //   clears the volume's junction path, mounting sets "/<volume>". 42 no such volume.
+    // - VolumeMountUnmountOp: see the mount section.
     int GetInterfaceType(MOInterfaceType &type);
     int GetLunsInfo(std::vector<LunInfo_t> &luns, const std::string &lunPath,
                     const std::string &volume);
     int GetVaultMirrorRelationsInfoCMODE(std::vector<SVSMRelationshipInfo> &relationships);
-    int VolumeMountUnmountOp(const std::string &volume, bool mount);
 
     // ==== LUN provisioning: create, delete, resize, map and unmap
     // (OntapProvisionLuns.cpp, OntapProvisionVolumes.cpp, OntapProvisionMaps.cpp)
@@ -447,18 +601,13 @@ class ManageONTAP {
     //   lacks when its aggregate has the room. Refused with 16 (no such LUN), 13 (size 0), 8
     //   (the growth does not fit in the volume's free space), 52 (volume offline).
     // - GetLunsInfo: see reporting above.
-    // - TakeVolOffline(volume): the volume goes offline (1 also when it is offline already);
-    //   refused with 13 for a vserver's root volume.
-    // - DestroyVolume(volume, reserved): removes an offline volume with everything on it;
-    //   refused with 13 while it is online or restricted, and with 11 while another volume is
-    //   a clone of it.
+    // - TakeVolOffline: see the mount section.
+    // - DestroyVolume: see the mount section.
     // - GetInitiatorsMappedToLUN(lunPath, flag, groups): one record per initiator group the
     //   LUN is mapped to, in mapping order: sIgroupName, vInitiators, sOsType, bIsIscsi (an
     //   iSCSI group), iLunId, and sAttr8 the group's protocol ("iscsi", "fcp" or "mixed").
     //   The list is replaced. 16 no such LUN; the flag changes nothing.
-    // - GetIgroupInfo(name, flag, groups): the initiator groups of the vservers the connection
-    //   sees whose name equals name (empty: all), each with sAttr1 its name, sAttr2 its
-    //   protocol, sOsType and vInitiators. The list is replaced; none matching is success.
+    // - GetIgroupInfo: see the mount section.
     // - AssignLunToInitiator(group, initiators, lunPath, osType, isIscsi, lunId): maps the LUN
     //   to the initiator group of that name on the LUN's vserver, first making the group
     //   (protocol "iscsi" or "fcp" by the flag, that OS type and those initiators) when the
@@ -477,12 +626,9 @@ class ManageONTAP {
                            const std::string &lunPath);
     int LunResize(const std::string &aggregate, const std::string &volume,
                   const std::string &lunPath, std::uint64_t size, bool force, bool spaceReserved);
-    int TakeVolOffline(const std::string &volume);
-    int DestroyVolume(const std::string &volume, const std::string &reserved);
     int GetInitiatorsMappedToLUN(const std::string &lunPath, bool flag,
                                  std::vector<LunIgroupAssign_t> &groups);
-    int GetIgroupInfo(const std::string &name, bool flag, std::vector<IgroupInfo_t> &groups);
-    int AssignLunToInitiator(const std::string &group, std::vector<std::string> &initiators,
+    int AssignLunToInitiator(const std::string &group, const std::vector<std::string> &initiators,
                              const std::string &lunPath, const std::string &osType, bool isIscsi,
                              int &lunId);
     int UnAssignLunFromInitiator(const std::string &group, const std::string &lunPath);

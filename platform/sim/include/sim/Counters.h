@@ -5,6 +5,7 @@
 // server. A real connect (a session set up with the array or server) is counted apart from
 // an OpenConnection answered on a connection that is already open.
 #pragma once
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct CallRecord {
     std::string system;               // vserver or else array; the configured name when unknown
     std::vector<std::string> targets; // what the call concerned besides the system
     int error = 0;                    // 0: the call succeeded
+    // The library answered from what it already holds (an open on an open connection, the
+    // version read at connect, a local address rewrite): nothing went over the wire.
+    bool local = false;
 };
 
 struct Counters {
@@ -34,6 +38,7 @@ struct Counters {
     int createdOntap = 0;
     int createdServers = 0;
     std::vector<CallRecord> log; // every call, in order
+    int localAnswers = 0;        // calls of the log marked local
 };
 
 // Calls of method: on any system ("" for system), or on that system or any system of that
@@ -41,5 +46,9 @@ struct Counters {
 int CallCount(const std::string &method, const std::string &system = std::string());
 // Real connects to a system.
 int ConnectCount(const std::string &system);
+// Of the calls of method ("" for all) from the log entry first on: those that went to the
+// array or server (round trips) and those the library answered itself.
+int RoundTripCount(const std::string &method = std::string(), std::size_t first = 0);
+int LocalAnswerCount(const std::string &method = std::string(), std::size_t first = 0);
 
 } // namespace sim

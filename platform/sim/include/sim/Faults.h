@@ -23,6 +23,14 @@ struct FaultRule {
     std::string text;
     int matched = 0; // matching calls seen so far
     int fired = 0;   // calls failed so far
+    // The process stops at this call instead: TakeFault throws Abandoned, nothing of the call
+    // is done and no error path of the caller runs (a process that died part-way).
+    bool abandon = false;
+};
+
+// Thrown by TakeFault for a rule with abandon set.
+struct Abandoned {
+    std::string method;
 };
 
 struct Faults {
@@ -38,6 +46,9 @@ void FailNth(const std::string &method, int nth, int error, const std::string &t
              const std::string &target = std::string());
 void FailEvery(const std::string &method, int error, const std::string &text,
                const std::string &target = std::string());
+
+// The nth call of method (counting from 1 when added) never happens: the process stops there.
+void AbandonAt(const std::string &method, int nth);
 
 // Called by the stand-ins for each call: the rule that fails this call of method on any of
 // targets, or null. Counts the call against every matching rule. Hold the world lock.

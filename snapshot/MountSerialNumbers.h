@@ -1,0 +1,21 @@
+// New serial numbers and disk signatures of LUN clones.
+#pragma once
+#include "host/ArrayNameAndCreds.h"
+#include "host/KDSOHost.h"
+#include "kd/KdTypes.h"
+
+#include <string>
+
+// A new 12-character serial number for a clone of snapshot name: the name with '_' turned
+// into '-', a number drawn from a per-process generator seeded from a high-entropy source and
+// the clock's seconds (both in decimal), of which the last 12 characters are kept. Pauses
+// one second so that the next serial gets another time. False (serial untouched, no pause)
+// for an empty name.
+bool FormatSerialNumber(std::string &serial, const std::string &name, KDUint64 jobId);
+
+// The disk-signature and GPT changes of a clone are not needed on this platform: each logs
+// "Not supported on Unix." and succeeds.
+bool ChangeNTDiskSignature(KDUint64 jobId, KDSO::SnapInfo *item, const _NAArrayNameAndCreds &array,
+                           const std::string &clonePath);
+bool ChangeGPTDiskStructForNOSB(KDUint64 jobId, KDSO::SnapInfo *item,
+                                const _NAArrayNameAndCreds &array, const std::string &clonePath);

@@ -1,0 +1,9 @@
+# Tests of the snapshot mount: names, export paths, the entry point and its methods.
+target_sources(snapshot_tests PRIVATE
+               ${CMAKE_CURRENT_LIST_DIR}/mount_decisions_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/mount_e2e_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/mount_names_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/mount_persistent_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/mount_secondary_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/mount_serial_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/mount_test_world.cpp)

@@ -1,0 +1,28 @@
+// The ways a backed-up item is mounted, each as a one-item job of the mount tests' world: the
+// device, what the host hands the mount and the world it needs, and the mount's result.
+#pragma once
+#include "mount_test_world.h"
+
+#include <functional>
+#include <vector>
+
+namespace unmounttest {
+
+struct MountMethod {
+    const char *name;
+    std::size_t device;
+    std::function<void(mounttest::BackedUpJob &)> setUp;
+    int mountResult; // 1 for VMware LUNs: the ESX host shows no device here
+    // What the unmount cannot put back until the mount records it: a Tessel-secondary
+    // volume's own export policy, which the mount replaces and does not record, comes back
+    // as "default".
+    std::vector<std::string> unrecorded;
+};
+
+std::vector<MountMethod> MountMethods();
+
+// The unmount and the mapped test of the job's items.
+int Unmount(mounttest::BackedUpJob &backup);
+int IsMapped(mounttest::BackedUpJob &backup);
+
+} // namespace unmounttest

@@ -1,0 +1,171 @@
+// The fault sweep: for every way a snapshot is mounted, the mount with its k-th array call
+// failing (or the process stopping after it), then the unmount; and a clean mount whose
+// unmount's k-th call fails, then a second unmount. After each pair the world holds nothing
+// the mount made (the mount's kd_* groups that map nothing aside) and has lost nothing.
+//
+// With KDSO_UNMOUNT_SWEEP_REPORT set in the environment the test prints its figures.
+#include "mount_test_world.h"
+#include "sim/Counters.h"
+#include "sim/Faults.h"
+#include "sim/World.h"
+#include "unmount_methods.h"
+#include "unmount_world_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace {
+
+using mounttest::BackedUpJob;
+using unmounttest::MountMethod;
+using unmounttest::WorldState;
+
+// A call of the log, named so that a fault rule can pick it again: the nth call of method.
+struct CallId {
+    std::string method;
+    int nth = 0;
+};
+
+std::size_t LogSize() {
+    sim::Lock lock(sim::WorldMutex());
+    return sim::TheWorld().counters.log.size();
+}
+
+std::vector<CallId> CallsSince(std::size_t first) {
+    sim::Lock lock(sim::WorldMutex());
+    const std::vector<sim::CallRecord> &log = sim::TheWorld().counters.log;
+    std::map<std::string, int> seen;
+    std::vector<CallId> calls;
+    for (std::size_t i = first; i < log.size(); ++i)
+        calls.push_back(CallId{log[i].method, ++seen[log[i].method]});
+    return calls;
+}
+
+// Whether the last rule added took effect, and then no rule is left.
+bool RuleFiredAndClear() {
+    sim::Lock lock(sim::WorldMutex());
+    std::vector<sim::FaultRule> &rules = sim::TheWorld().faults.rules;
+    const bool fired = !rules.empty() && rules.back().fired > 0;
+    rules.clear();
+    return fired;
+}
+
+void FailCall(const CallId &call) {
+    sim::FailNth(call.method, call.nth, 13, "Injected failure of " + call.method);
+}
+
+struct Tally {
+    int pairs = 0;
+    int notLanded = 0; // the rule matched no call (the faulted run took another path)
+    std::vector<std::string> findings;
+};
+
+class Sweep {
+  public:
+    explicit Sweep(const MountMethod &method) : method_(method) {}
+
+    // A fresh world with the method's job, backed up; the world as it stands then.
+    std::unique_ptr<BackedUpJob> Fresh() {
+        std::unique_ptr<BackedUpJob> backup(new BackedUpJob({method_.device}));
+        method_.setUp(*backup);
+        before_ = unmounttest::CaptureWorld();
+        return backup;
+    }
+
+    void Check(Tally &tally, const std::string &run) {
+        ++tally.pairs;
+        std::string found = unmounttest::Differences(before_, unmounttest::CaptureWorld());
+        for (const std::string &line : method_.unrecorded) {
+            const std::size_t at = found.find(line);
+            if (at != std::string::npos)
+                found.erase(at, line.size());
+        }
+        if (!found.empty())
+            tally.findings.push_back(std::string(method_.name) + " " + run + ":\n" + found);
+    }
+
+    const MountMethod &method_;
+    WorldState before_;
+};
+
+void Report(const char *name, const Tally &tally) {
+    if (!std::getenv("KDSO_UNMOUNT_SWEEP_REPORT"))
+        return;
+    std::printf("%s: %d pairs, %d left something, %d faults that matched no call\n", name,
+                tally.pairs, static_cast<int>(tally.findings.size()), tally.notLanded);
+    for (const std::string &finding : tally.findings)
+        std::printf("%s", finding.c_str());
+}
+
+std::string AllFindings(const Tally &tally) {
+    std::string text;
+    for (const std::string &finding : tally.findings)
+        text += finding;
+    return text;
+}
+
+class UnmountSweep : public ::testing::TestWithParam<MountMethod> {};
+
+TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
+    Sweep sweep(GetParam());
+    Tally tally;
+
+    // The clean pair, and the calls each side makes.
+    std::unique_ptr<BackedUpJob> backup = sweep.Fresh();
+    std::size_t mark = LogSize();
+    backup->Mount();
+    const std::vector<CallId> mountCalls = CallsSince(mark);
+    mark = LogSize();
+    unmounttest::Unmount(*backup);
+    const std::vector<CallId> unmountCalls = CallsSince(mark);
+    sweep.Check(tally, "clean");
+    ASSERT_FALSE(mountCalls.empty());
+
+    for (std::size_t k = 0; k < mountCalls.size(); ++k) {
+        const std::string at =
+            " at call " + std::to_string(k + 1) + " (" + mountCalls[k].method + ")";
+        // The k-th call fails.
+        backup = sweep.Fresh();
+        FailCall(mountCalls[k]);
+        backup->Mount();
+        if (!RuleFiredAndClear())
+            ++tally.notLanded;
+        unmounttest::Unmount(*backup);
+        sweep.Check(tally, "mount failing" + at);
+
+        // The process stops before the k-th call; a fresh one unmounts.
+        backup = sweep.Fresh();
+        sim::AbandonAt(mountCalls[k].method, mountCalls[k].nth);
+        backup->Mount();
+        if (!RuleFiredAndClear())
+            ++tally.notLanded;
+        unmounttest::Unmount(*backup);
+        sweep.Check(tally, "mount abandoned" + at);
+    }
+
+    for (std::size_t k = 0; k < unmountCalls.size(); ++k) {
+        backup = sweep.Fresh();
+        backup->Mount();
+        FailCall(unmountCalls[k]);
+        unmounttest::Unmount(*backup);
+        if (!RuleFiredAndClear())
+            ++tally.notLanded;
+        unmounttest::Unmount(*backup);
+        sweep.Check(tally, "unmount failing at call " + std::to_string(k + 1) + " (" +
+                               unmountCalls[k].method + "), then again");
+    }
+
+    Report(GetParam().name, tally);
+    EXPECT_EQ("", AllFindings(tally));
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, UnmountSweep, ::testing::ValuesIn(unmounttest::MountMethods()),
+                         [](const ::testing::TestParamInfo<MountMethod> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
