@@ -19,17 +19,15 @@ template <class Source> bool comment(Source &in) {
     if (in.peek() != '/')
         return false;
     in.get();
-    const int second = in.get();
-    if (second == '/') {
+    if (in.peek() == '/') {
+        in.get();
         in.skip_line();
         if (in.good())
             in.skip_ws();
         return true;
     }
-    // Not a comment: the probe leaves the input as it found it.
+    // Not a comment: the probe gives back the one byte it took, which any input can.
     in.clear();
-    if (second != end_of_input)
-        in.unget();
     in.unget();
     return false;
 }
@@ -40,14 +38,17 @@ template <class Source> bool match(const char *literal, std::size_t length, Sour
         return true;
     std::size_t matched = 0;
     while (in.good() && matched < length) {
-        const int c = in.get();
-        if (c == end_of_input)
-            return false; // the end of the input first: nothing is put back
+        // A byte is taken only once it matches, so a mismatch leaves nothing to put back.
+        const int c = in.peek();
+        if (c == end_of_input) {
+            in.get(); // the end of the input first: the input fails, nothing is put back
+            return false;
+        }
         if (c == static_cast<unsigned char>(literal[matched])) {
+            in.get();
             ++matched;
             continue;
         }
-        in.putback(static_cast<char>(c));
         if (comment(in))
             continue;
         while (matched > 0)

@@ -3,7 +3,10 @@
 // failed until it is cleared; reaching the end sets end-of-file):
 // - MemorySource reads a byte string in place, as an input string stream opened for
 //   reading would: put-back succeeds only with the byte that precedes the position;
-// - StreamSource works on a caller's std::istream through its own operations.
+// - StreamSource works on a caller's std::istream through its own operations; it never
+//   needs to seek, nor to put back more than the one byte it took last, unless a number or
+//   a keyword fails part-way (and with it the parse), so any input stream reads as a
+//   string does.
 // Whitespace is that of the classic locale in both.
 #pragma once
 
@@ -197,8 +200,10 @@ class MemorySource {
 
 class StreamSource {
   public:
-    // The value parser makes every attempt in turn.
-    static constexpr bool literal_order = true;
+    // As for a byte string, the value parser picks the one attempt that can succeed from the
+    // next byte: an attempt that cannot succeed is never made, so nothing has to be given
+    // back, and a stream that cannot seek is read as a string is.
+    static constexpr bool literal_order = false;
     using Position = std::istream::pos_type;
 
     explicit StreamSource(std::istream &input) : in_(input) {}
@@ -229,7 +234,14 @@ class StreamSource {
     void unget() { in_.unget(); }
     void clear() { in_.clear(); }
     Position tell() { return in_.tellg(); }
-    void seek(Position pos) { in_.seekg(pos); }
+    // A stream that cannot tell its position cannot go back to it either: it stays failed,
+    // and the parse fails where the parse of a string fails after going back.
+    void seek(Position pos) {
+        if (pos == Position(-1))
+            in_.setstate(std::ios_base::failbit);
+        else
+            in_.seekg(pos);
+    }
 
     // Kept out of line: its locale-bound state must not sit in every recursive frame.
     bool extract_number(Number &out);
