@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,10 +74,13 @@ template <class Make> std::string list(unsigned count, Make make) {
     return out + "]";
 }
 
+struct Trees;
+
 struct Document {
     std::string name;
     std::string text;
-    bool object; // kdjson reads it with Object::parse, else Array::parse
+    bool object;                        // kdjson reads it with Object::parse, else Array::parse
+    std::shared_ptr<const Trees> trees; // what the writers write
 };
 
 std::vector<Document> documents() {
@@ -135,8 +139,23 @@ struct Parsed {
     kdjson::Array array;
 };
 
+// The document as each library holds it, for the writers. All of them are parsed once at
+// the start, before any measurement, so that every library's tree lies in memory as a
+// fresh parse lays it out, whatever benchmark ran before (a tree built right after
+// another library's parse loops would sit in that library's freed memory).
+struct Trees {
+    explicit Trees(const Document &doc) : kdjson(doc), nlohmann(nlohmann::json::parse(doc.text)) {
+        rapidjson.Parse(doc.text.c_str(), doc.text.size());
+        if (rapidjson.HasParseError())
+            std::abort();
+    }
+    Parsed kdjson;
+    nlohmann::json nlohmann;
+    rapidjson::Document rapidjson;
+};
+
 void write_kdjson(benchmark::State &state, const Document &doc) {
-    const Parsed parsed(doc);
+    const Parsed &parsed = doc.trees->kdjson;
     for (auto _ : state) {
         std::ostringstream os;
         if (parsed.is_object)
@@ -149,29 +168,28 @@ void write_kdjson(benchmark::State &state, const Document &doc) {
 }
 
 void write_indented_kdjson(benchmark::State &state, const Document &doc) {
-    const Parsed parsed(doc);
+    const Parsed &parsed = doc.trees->kdjson;
     for (auto _ : state)
         benchmark::DoNotOptimize(parsed.is_object ? parsed.object.json() : parsed.array.json());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
 }
 
 void write_nlohmann(benchmark::State &state, const Document &doc) {
-    const auto j = nlohmann::json::parse(doc.text);
+    const nlohmann::json &j = doc.trees->nlohmann;
     for (auto _ : state)
         benchmark::DoNotOptimize(j.dump());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
 }
 
 void write_indented_nlohmann(benchmark::State &state, const Document &doc) {
-    const auto j = nlohmann::json::parse(doc.text);
+    const nlohmann::json &j = doc.trees->nlohmann;
     for (auto _ : state)
         benchmark::DoNotOptimize(j.dump(1, '\t'));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
 }
 
 void write_rapidjson(benchmark::State &state, const Document &doc) {
-    rapidjson::Document d;
-    d.Parse(doc.text.c_str(), doc.text.size());
+    const rapidjson::Document &d = doc.trees->rapidjson;
     for (auto _ : state) {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
@@ -270,7 +288,9 @@ void repeat(benchmark::internal::Benchmark *b) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const std::vector<Document> docs = documents();
+    std::vector<Document> docs = documents();
+    for (Document &doc : docs)
+        doc.trees = std::make_shared<const Trees>(doc);
     typedef void (*Function)(benchmark::State &, const Document &);
     const std::pair<const char *, Function> runs[] = {
         {"parse/%s/kdjson", parse_kdjson},

@@ -32,10 +32,9 @@ template <class Source> bool comment(Source &in) {
     return false;
 }
 
-template <class Source> bool match(const char *literal, std::size_t length, Source &in) {
-    in.skip_ws();
-    if (in.match_fast(literal, length))
-        return true;
+// The general match, once the literal does not stand complete at the position.
+template <class Source>
+__attribute__((noinline)) bool match_slow(const char *literal, std::size_t length, Source &in) {
     std::size_t matched = 0;
     while (in.good() && matched < length) {
         // A byte is taken only once it matches, so a mismatch leaves nothing to put back.
@@ -58,6 +57,11 @@ template <class Source> bool match(const char *literal, std::size_t length, Sour
     return matched == length;
 }
 
+template <class Source> inline bool match(const char *literal, std::size_t length, Source &in) {
+    in.skip_ws();
+    return in.match_fast(literal, length) || match_slow(literal, length, in);
+}
+
 template <class Source, std::size_t N> bool match(const char (&literal)[N], Source &in) {
     return match(literal, N - 1, in);
 }
@@ -72,6 +76,8 @@ template <class Source> bool string(Source &in, String &out) {
     } else {
         return false;
     }
+    if (in.take_quoted(delimiter, out))
+        return true;
     while (in.good()) {
         in.take_plain(delimiter, out);
         int c = in.get();
@@ -123,6 +129,21 @@ template <class Source> bool string(Source &in, String &out) {
     return false;
 }
 
+// False only when the string attempt would fail without any effect but skipping
+// whitespace: the next byte is there and begins neither a string nor a comment. (The
+// attempt also skips comments and fails the input at its end, so those cases make it.)
+template <class Source> bool could_begin_string(Source &in) {
+    if constexpr (Source::literal_order) {
+        return true;
+    } else {
+        in.skip_ws();
+        if (!in.good())
+            return true;
+        const int c = in.peek();
+        return c == '"' || c == '\'' || c == '/';
+    }
+}
+
 template <class Source> bool number(Source &in, Number &out) {
     in.skip_ws();
     const auto start = in.tell();
@@ -160,7 +181,7 @@ inline bool number_start(int c) {
 // parse leaves the value's tag as it was, without payload.
 template <class Source> bool value(Source &in, Value &result, unsigned depth) {
     result.reset();
-    {
+    if (could_begin_string(in)) {
         String text;
         if (string(in, text)) {
             Access::adopt(result, std::make_unique<String>(std::move(text)));

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <locale>
 #include <streambuf>
@@ -147,13 +148,29 @@ class MemorySource {
         return true;
     }
 
+    // When the rest of a quoted text holds no backslash before its closing `delimiter`:
+    // appends the bytes before the delimiter, takes the delimiter too and gives true.
+    // Otherwise nothing is taken.
+    bool take_quoted(char delimiter, String &out) {
+        if (state_ != 0)
+            return false;
+        const char *stop = find_plain_end(cur_, delimiter);
+        if (stop == end_ || *stop != delimiter)
+            return false;
+        if (out.empty())
+            out = String(cur_, stop);
+        else
+            out.append(cur_, stop);
+        cur_ = stop + 1;
+        return true;
+    }
+
     // Appends the bytes before the next `delimiter` or backslash and stops before it.
     void take_plain(char delimiter, String &out) {
         if (state_ != 0)
             return;
         const char *run = cur_;
-        while (cur_ != end_ && *cur_ != delimiter && *cur_ != '\\')
-            ++cur_;
+        cur_ = find_plain_end(cur_, delimiter);
         out.append(run, cur_);
     }
 
@@ -182,6 +199,25 @@ class MemorySource {
   private:
     static constexpr int eof = std::char_traits<char>::eof();
     static constexpr std::uint8_t eof_bit = 1, fail_bit = 2, bad_bit = 4;
+
+    // The first `delimiter` or backslash at or after p; end_ when there is none. Looks at
+    // eight bytes at a time while none of them is one.
+    const char *find_plain_end(const char *p, char delimiter) const {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        const std::uint64_t quote = ones * static_cast<unsigned char>(delimiter);
+        const std::uint64_t backslash = ones * static_cast<unsigned char>('\\');
+        while (end_ - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            const std::uint64_t a = w ^ quote, b = w ^ backslash;
+            if (((a - ones) & ~a & highs) | ((b - ones) & ~b & highs))
+                break;
+            p += 8;
+        }
+        while (p != end_ && *p != delimiter && *p != '\\')
+            ++p;
+        return p;
+    }
 
     // The check every stream operation starts with: a stream that is not good fails.
     bool sentry() {
@@ -256,6 +292,7 @@ class StreamSource {
         return true;
     }
 
+    bool take_quoted(char, String &) { return false; }
     void take_plain(char, String &) {}
 
     void skip_line() {

@@ -240,6 +240,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{O, "{\"k\":", false, "{}"}, Case{O, "{\"k", false, "{}"}, Case{O, "{", false, "{}"},
         Case{O, "{'a':1, 'b':", false, R"({"a":1})"}));
 
+// Strings are scanned eight bytes at a time: a closing quote, an escaped quote or an
+// escaped backslash at any position of texts around that width reads the same as a byte
+// by byte reading does, from the string and from a stream.
+TEST(ParserStrings, EscapesAndTheClosingQuoteAtEveryPosition) {
+    for (std::size_t length = 0; length <= 20; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const char *escape : {"\\\"", "\\\\", "\\n"}) {
+                std::string body(length, 'x');
+                std::string expected = body;
+                body.insert(at, escape);
+                expected.insert(at, escape[1] == 'n' ? "\n" : std::string(1, escape[1]));
+                const std::string input =
+                    "[\"" + body + "\", \"" + std::string(length, 'y') + "\"]";
+                kdjson::Array a;
+                ASSERT_TRUE(a.parse(input)) << input;
+                ASSERT_EQ(a.size(), 2u);
+                EXPECT_EQ(a.get<kdjson::String>(0), expected) << input;
+                EXPECT_EQ(a.get<kdjson::String>(1), std::string(length, 'y')) << input;
+                EXPECT_EQ(parse(Kind::array, input, Input::no_seek),
+                          parse(Kind::array, input, Input::string_stream))
+                    << input;
+            }
+        }
+    }
+}
+
 TEST(ParserStream, LeavesWhatFollowsTheValueUnread) {
     std::istringstream in("{'a':1} rest");
     kdjson::Object o;
