@@ -27,7 +27,9 @@
 //     them (MaskWords: "{hostid:", ",hostPassword:", ",engineName:", "{vcname:",
 //     ",clusterId:", ",password:", ...).
 // What stays is what a leak looks like: a stretch holding a digit or a separator that stands
-// on its own or next to a separator ("[ass-1]", "ClusterName [S3CRET]", "*****ss-1").
+// on its own or next to a separator ("[ass-1]", "ClusterName [S3CRET]", "*****ss-1"). Not
+// reported, by these rules: a piece of letters only, and a piece glued to a longer word of
+// the text; the whole password always is.
 #pragma once
 #include <gtest/gtest.h>
 #include <string>
