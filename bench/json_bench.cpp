@@ -1,8 +1,8 @@
 // Parse and write throughput of kdjson next to nlohmann-json and rapidjson, on documents
 // of the shapes the plug-in reads: replication relationship records, SVM mappings, LUN
-// map-info, and a 1 MB list of such records. Every measurement is repeated; prints MB/s (of
-// the input document) per library and the ratio of kdjson to each peer, for the median run
-// and for the fastest one.
+// map-info, and a 1 MB list of such records. Every measurement is repeated, the repetitions
+// of all benchmarks interleaved in random order; prints MB/s (of the input document) per
+// library and the ratio of kdjson to each peer, for the median run and for the fastest one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -309,7 +309,13 @@ int main(int argc, char **argv) {
             repeat(benchmark::RegisterBenchmark(name, run.second, doc));
         }
     }
-    benchmark::Initialize(&argc, argv);
+    // The repetitions of all benchmarks run in random order, so that the peers meet the same
+    // conditions of a shared machine (other processes' load comes and goes).
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter(docs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios(docs);

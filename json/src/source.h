@@ -157,10 +157,7 @@ class MemorySource {
         const char *stop = find_plain_end(cur_, delimiter);
         if (stop == end_ || *stop != delimiter)
             return false;
-        if (out.empty())
-            out = String(cur_, stop);
-        else
-            out.append(cur_, stop);
+        out.append(cur_, stop);
         cur_ = stop + 1;
         return true;
     }
