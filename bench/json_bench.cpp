@@ -1,12 +1,15 @@
 // Parse and write throughput of kdjson next to nlohmann-json and rapidjson, on documents
 // of the shapes the plug-in reads: replication relationship records, SVM mappings, LUN
-// map-info, and a 1 MB list of such records. Prints MB/s (of the input document) per
-// library and the ratio of kdjson to each peer.
+// map-info, and a 1 MB list of such records. Every measurement is repeated, the repetitions
+// of all benchmarks interleaved in random order; prints MB/s (of the input document) per
+// library and the ratio of kdjson to each peer, for the median run and for the fastest one.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,10 +74,13 @@ template <class Make> std::string list(unsigned count, Make make) {
     return out + "]";
 }
 
+struct Trees;
+
 struct Document {
     std::string name;
     std::string text;
-    bool object; // kdjson reads it with Object::parse, else Array::parse
+    bool object;                        // kdjson reads it with Object::parse, else Array::parse
+    std::shared_ptr<const Trees> trees; // what the writers write
 };
 
 std::vector<Document> documents() {
@@ -133,8 +139,23 @@ struct Parsed {
     kdjson::Array array;
 };
 
+// The document as each library holds it, for the writers. All of them are parsed once at
+// the start, before any measurement, so that every library's tree lies in memory as a
+// fresh parse lays it out, whatever benchmark ran before (a tree built right after
+// another library's parse loops would sit in that library's freed memory).
+struct Trees {
+    explicit Trees(const Document &doc) : kdjson(doc), nlohmann(nlohmann::json::parse(doc.text)) {
+        rapidjson.Parse(doc.text.c_str(), doc.text.size());
+        if (rapidjson.HasParseError())
+            std::abort();
+    }
+    Parsed kdjson;
+    nlohmann::json nlohmann;
+    rapidjson::Document rapidjson;
+};
+
 void write_kdjson(benchmark::State &state, const Document &doc) {
-    const Parsed parsed(doc);
+    const Parsed &parsed = doc.trees->kdjson;
     for (auto _ : state) {
         std::ostringstream os;
         if (parsed.is_object)
@@ -147,29 +168,28 @@ void write_kdjson(benchmark::State &state, const Document &doc) {
 }
 
 void write_indented_kdjson(benchmark::State &state, const Document &doc) {
-    const Parsed parsed(doc);
+    const Parsed &parsed = doc.trees->kdjson;
     for (auto _ : state)
         benchmark::DoNotOptimize(parsed.is_object ? parsed.object.json() : parsed.array.json());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
 }
 
 void write_nlohmann(benchmark::State &state, const Document &doc) {
-    const auto j = nlohmann::json::parse(doc.text);
+    const nlohmann::json &j = doc.trees->nlohmann;
     for (auto _ : state)
         benchmark::DoNotOptimize(j.dump());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
 }
 
 void write_indented_nlohmann(benchmark::State &state, const Document &doc) {
-    const auto j = nlohmann::json::parse(doc.text);
+    const nlohmann::json &j = doc.trees->nlohmann;
     for (auto _ : state)
         benchmark::DoNotOptimize(j.dump(1, '\t'));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
 }
 
 void write_rapidjson(benchmark::State &state, const Document &doc) {
-    rapidjson::Document d;
-    d.Parse(doc.text.c_str(), doc.text.size());
+    const rapidjson::Document &d = doc.trees->rapidjson;
     for (auto _ : state) {
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
@@ -179,37 +199,66 @@ void write_rapidjson(benchmark::State &state, const Document &doc) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
 }
 
-// Collects MB/s per benchmark name while the console reporter prints as usual.
+// Collects, per benchmark name, the MB/s of the median run and of the fastest run (the
+// minimum time), while the console reporter prints as usual. Without repetitions the single
+// run counts as both.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    explicit RatioReporter(const std::vector<Document> &docs) {
+        for (const Document &doc : docs)
+            bytes_[doc.name] = static_cast<double>(doc.text.size());
+    }
+
     void ReportRuns(const std::vector<Run> &runs) override {
-        // A single run counts as it is; with repetitions, their median counts.
         for (const Run &run : runs) {
-            auto it = run.counters.find("bytes_per_second");
-            const bool single = run.run_type == Run::RT_Iteration;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (it != run.counters.end() && (single || median))
-                mb_per_s_[run.run_name.str()] = it->second.value / 1e6;
+            const std::string name = run.run_name.function_name;
+            const double seconds = run.GetAdjustedRealTime() / 1e9; // per iteration
+            const double mb_per_s = seconds > 0 ? bytes_of(name) / seconds / 1e6 : 0;
+            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
+                median_[name] = mb_per_s;
+                fastest_[name] = mb_per_s;
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                median_[name] = mb_per_s;
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+                fastest_[name] = mb_per_s;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void print_ratios(const std::vector<Document> &docs) const {
-        std::printf("\n%-14s %-15s %10s %10s %10s %9s %9s\n", "document", "operation", "kdjson",
-                    "nlohmann", "rapidjson", "/nlohmann", "/rapidjson");
-        for (const Document &doc : docs) {
-            for (const char *op : {"parse", "write", "write_indented"}) {
-                const double k = get(std::string(op) + "/" + doc.name + "/kdjson");
-                const double n = get(std::string(op) + "/" + doc.name + "/nlohmann");
-                const double r = get(std::string(op) + "/" + doc.name + "/rapidjson");
-                std::printf("%-14s %-15s %10.1f %10.1f %10s %9s %9s\n", doc.name.c_str(), op, k, n,
-                            number(r).c_str(), ratio(k, n).c_str(), ratio(k, r).c_str());
-            }
-        }
+        print_table("median run", median_, docs);
+        print_table("fastest run (minimum time)", fastest_, docs);
         std::printf("(MB/s of the input document; ratios are kdjson / peer)\n");
     }
 
   private:
+    typedef std::map<std::string, double> Rates;
+
+    // The document's size, from a name "<operation>/<document>/<library>".
+    double bytes_of(const std::string &name) const {
+        const std::size_t first = name.find('/');
+        const std::size_t second = name.find('/', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            return 0;
+        auto it = bytes_.find(name.substr(first + 1, second - first - 1));
+        return it == bytes_.end() ? 0 : it->second;
+    }
+
+    static void print_table(const char *title, const Rates &rates,
+                            const std::vector<Document> &docs) {
+        std::printf("\n%s\n%-14s %-15s %10s %10s %10s %9s %9s\n", title, "document", "operation",
+                    "kdjson", "nlohmann", "rapidjson", "/nlohmann", "/rapidjson");
+        for (const Document &doc : docs) {
+            for (const char *op : {"parse", "write", "write_indented"}) {
+                const double k = get(rates, std::string(op) + "/" + doc.name + "/kdjson");
+                const double n = get(rates, std::string(op) + "/" + doc.name + "/nlohmann");
+                const double r = get(rates, std::string(op) + "/" + doc.name + "/rapidjson");
+                std::printf("%-14s %-15s %10.1f %10.1f %10s %9s %9s\n", doc.name.c_str(), op, k, n,
+                            number(r).c_str(), ratio(k, n).c_str(), ratio(k, r).c_str());
+            }
+        }
+    }
     static std::string number(double v) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.1f", v);
@@ -220,35 +269,54 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::snprintf(buf, sizeof buf, "%.2fx", a / b);
         return b > 0 ? buf : "-";
     }
-    double get(const std::string &name) const {
-        auto it = mb_per_s_.find(name);
-        return it == mb_per_s_.end() ? 0 : it->second;
+    static double get(const Rates &rates, const std::string &name) {
+        auto it = rates.find(name);
+        return it == rates.end() ? 0 : it->second;
     }
-    std::map<std::string, double> mb_per_s_;
+
+    std::map<std::string, double> bytes_;
+    Rates median_;
+    Rates fastest_;
 };
+
+// Every measurement is repeated; the minimum joins the median among the aggregates.
+void repeat(benchmark::internal::Benchmark *b) {
+    b->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics(
+        "min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
-    const std::vector<Document> docs = documents();
+    std::vector<Document> docs = documents();
+    for (Document &doc : docs)
+        doc.trees = std::make_shared<const Trees>(doc);
+    typedef void (*Function)(benchmark::State &, const Document &);
+    const std::pair<const char *, Function> runs[] = {
+        {"parse/%s/kdjson", parse_kdjson},
+        {"parse/%s/nlohmann", parse_nlohmann},
+        {"parse/%s/rapidjson", parse_rapidjson},
+        {"write/%s/kdjson", write_kdjson},
+        {"write/%s/nlohmann", write_nlohmann},
+        {"write/%s/rapidjson", write_rapidjson},
+        {"write_indented/%s/kdjson", write_indented_kdjson},
+        {"write_indented/%s/nlohmann", write_indented_nlohmann},
+    };
     for (const Document &doc : docs) {
-        benchmark::RegisterBenchmark(("parse/" + doc.name + "/kdjson").c_str(), parse_kdjson, doc);
-        benchmark::RegisterBenchmark(("parse/" + doc.name + "/nlohmann").c_str(), parse_nlohmann,
-                                     doc);
-        benchmark::RegisterBenchmark(("parse/" + doc.name + "/rapidjson").c_str(), parse_rapidjson,
-                                     doc);
-        benchmark::RegisterBenchmark(("write/" + doc.name + "/kdjson").c_str(), write_kdjson, doc);
-        benchmark::RegisterBenchmark(("write/" + doc.name + "/nlohmann").c_str(), write_nlohmann,
-                                     doc);
-        benchmark::RegisterBenchmark(("write/" + doc.name + "/rapidjson").c_str(), write_rapidjson,
-                                     doc);
-        benchmark::RegisterBenchmark(("write_indented/" + doc.name + "/kdjson").c_str(),
-                                     write_indented_kdjson, doc);
-        benchmark::RegisterBenchmark(("write_indented/" + doc.name + "/nlohmann").c_str(),
-                                     write_indented_nlohmann, doc);
+        for (const auto &run : runs) {
+            char name[128];
+            std::snprintf(name, sizeof name, run.first, doc.name.c_str());
+            repeat(benchmark::RegisterBenchmark(name, run.second, doc));
+        }
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    // The repetitions of all benchmarks run in random order, so that the peers meet the same
+    // conditions of a shared machine (other processes' load comes and goes).
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter(docs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios(docs);
     benchmark::Shutdown();

@@ -1,6 +1,6 @@
 // Fuzz target for the device identifier and VMware host identifier readers. Whatever the
-// text, the readers stay within it; a host identifier logged through the mask shows nothing
-// of what follows its "password:" key up to its last '}'.
+// text, the readers stay within it; the host identifier's password is what follows a
+// "password:" key that starts an item, up to the last '}', and the mask hides exactly that.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -22,21 +22,37 @@ std::string Lower(std::string text) {
     return text;
 }
 
-void CheckMask(const std::string &text) {
+// Every value lies within the text; the password, when there is one, follows a "password:"
+// key that starts an item and runs to the last '}' (or the end), and no other value reaches
+// into it.
+void CheckValues(const std::string &text, const HostIdentifierValues &values) {
+    for (const HostIdentifierValue *value :
+         {&values.vcName, &values.esxName, &values.vmkernel, &values.clusterId}) {
+        if (!value->found)
+            continue;
+        REQUIRE(value->begin <= value->end && value->end < text.size());
+        if (values.password.found)
+            REQUIRE(value->end < values.password.begin);
+    }
+    const HostIdentifierValue &password = values.password;
+    if (!password.found)
+        return;
+    REQUIRE(password.begin >= 9 && password.begin <= password.end && password.end <= text.size());
+    REQUIRE(Lower(text.substr(password.begin - 9, 9)) == "password:");
+    const std::string::size_type key = password.begin - 9;
+    REQUIRE(key == 0 || text[key - 1] == ',' || (key == 1 && text[0] == '{'));
+    REQUIRE(password.end == text.size() ? text.find('}', password.begin) == std::string::npos
+                                        : password.end == text.rfind('}'));
+}
+
+// The mask replaces exactly the password the reader finds.
+void CheckMask(const std::string &text, const HostIdentifierValue &password) {
     const std::string masked = MaskVMWareHostIdentifier(text);
     REQUIRE(masked.size() == text.size());
-    const std::string::size_type key = Lower(text).find("password:");
-    if (key == std::string::npos) {
-        REQUIRE(masked == text);
-        return;
+    for (std::string::size_type i = 0; i < text.size(); ++i) {
+        const bool inPassword = password.found && i >= password.begin && i < password.end;
+        REQUIRE(inPassword ? masked[i] == '*' : masked[i] == text[i]);
     }
-    const std::string::size_type start = key + 9;
-    std::string::size_type end = text.rfind('}');
-    if (end == std::string::npos || end < start)
-        end = text.size();
-    for (std::string::size_type i = start; i < end; ++i)
-        REQUIRE(masked[i] == '*');
-    REQUIRE(masked.compare(0, start, text, 0, start) == 0);
 }
 
 } // namespace
@@ -58,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     getESXFromHostIdentifier(text, esx, vc, cluster, addresses);
     for (const std::string &address : addresses)
         REQUIRE(address.size() <= text.size());
-    CheckMask(text);
+    const HostIdentifierValues values = ReadHostIdentifier(text);
+    CheckValues(text, values);
+    CheckMask(text, values.password);
     PrintVMWareHostIdentifier(text);
 
     kdlog::ClearCapture();

@@ -1,5 +1,6 @@
 // Fuzz target for the JSON parser: every input is parsed as an object, an array and a
-// value, from the byte string and from an input stream; both must agree. What was parsed
+// value, from the byte string, from a string stream and from a stream that cannot seek and
+// hands out one byte at a time; all must agree. What was parsed
 // (also the part kept by a failed parse) is written compactly and indented and parsed
 // again, copied, and rendered as XML. The process runs under a global locale with ','
 // as decimal point, which must change nothing.
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <locale>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "FuzzRequire.h"
@@ -15,6 +17,26 @@
 namespace {
 
 constexpr std::size_t max_input = 64 * 1024;
+
+// A stream buffer that cannot seek and holds one byte at a time.
+class NoSeekBuffer : public std::streambuf {
+  public:
+    explicit NoSeekBuffer(const std::string &text) : text_(text) {}
+
+  protected:
+    int_type underflow() override {
+        if (next_ == text_.size())
+            return traits_type::eof();
+        byte_ = text_[next_++];
+        setg(&byte_, &byte_, &byte_ + 1);
+        return traits_type::to_int_type(byte_);
+    }
+
+  private:
+    const std::string &text_;
+    std::size_t next_ = 0;
+    char byte_ = 0;
+};
 
 struct CommaDecimal : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
@@ -114,6 +136,11 @@ template <class T> bool check_container(const std::string &text) {
     std::istringstream in(text);
     REQUIRE(T::parse(in, from_stream) == ok);
     REQUIRE(same(from_string, from_stream, false));
+    T from_no_seek;
+    NoSeekBuffer buffer(text);
+    std::istream no_seek(&buffer);
+    REQUIRE(T::parse(no_seek, from_no_seek) == ok);
+    REQUIRE(same(from_string, from_no_seek, false));
 
     T again;
     REQUIRE(again.parse(compact(from_string)));
@@ -142,6 +169,11 @@ void check_value(const std::string &text) {
     std::istringstream in(text);
     REQUIRE(kdjson::Value::parse(in, from_stream) == ok);
     REQUIRE(same(from_string, from_stream, false));
+    kdjson::Value from_no_seek;
+    NoSeekBuffer buffer(text);
+    std::istream no_seek(&buffer);
+    REQUIRE(kdjson::Value::parse(no_seek, from_no_seek) == ok);
+    REQUIRE(same(from_string, from_no_seek, false));
     if (!ok) {
         REQUIRE(from_string.empty());
         return;

@@ -5,23 +5,18 @@
 #include "kd/EvDebug.h"
 #include "ontap/ManageONTAP.h"
 
-#include <algorithm>
 #include <cctype>
 
 namespace {
 
 const char *const kParseTag = "KDSnapEngineNetapp::ParseDeviceIdentifier";
 const char *const kUuidTag = "KDSnapEngineNetapp::GetIdentifierFromUUID";
-const char *const kEsxTag = "KDSnapEngineNetapp::getESXFromHostIdentifier";
-const char *const kPrintTag = "KDSnapEngineNetapp::PrintVMWareHostIdentifier";
 
 // The LUN serial number sits in the LUN UUID as 24 hexadecimal digits from position 18.
 constexpr std::size_t kSerialStart = 18;
 constexpr std::size_t kSerialBytes = 12;
 // The longest FC target identifier kept.
 constexpr std::size_t kMaxFcIdentifier = 49;
-// What PrintVMWareHostIdentifier logs at most.
-constexpr std::size_t kMaxLoggedIdentifier = 4095;
 
 // One value of a key:value text. The value starts after the key's colon and ends before the
 // first ',' after it, or else before the first '}' after it; with neither the key counts as
@@ -122,33 +117,6 @@ bool SerialFromUuid(const std::string &uuid, std::string &serial) {
     return true;
 }
 
-// The position of needle in text from from on, without regard to case.
-std::string::size_type FindNoCase(const std::string &text, const std::string &needle,
-                                  std::string::size_type from = 0) {
-    const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-                                needle.begin(), needle.end(), [](char a, char b) {
-                                    return std::tolower(static_cast<unsigned char>(a)) ==
-                                           std::tolower(static_cast<unsigned char>(b));
-                                });
-    return it == text.end() ? std::string::npos
-                            : static_cast<std::string::size_type>(it - text.begin());
-}
-
-// The addresses of a "vmkernel:" field, each followed by '|'; an address the field ends
-// without a '|' is taken too.
-std::vector<std::string> VmkernelAddresses(const std::string &field) {
-    std::vector<std::string> addresses;
-    std::string::size_type at = 0;
-    while (at < field.size()) {
-        std::string::size_type bar = field.find('|', at);
-        if (bar == std::string::npos)
-            bar = field.size();
-        addresses.push_back(field.substr(at, bar - at));
-        at = bar + 1;
-    }
-    return addresses;
-}
-
 } // namespace
 
 bool GetIdentifierFromUUID(KDUint64 jobId, std::string lunUuid, std::string type,
@@ -215,59 +183,5 @@ bool ParseDeviceIdentifier(KDUint64 jobId, std::string deviceIdentifier, std::st
                  "QmkType[%s]",
                  identifier.c_str(), targetIdentifier.c_str(), type.c_str(),
                  OrEmpty(targetHostName, "Empty"), OrEmpty(qmkType, "Empty"));
-    return true;
-}
-
-void getESXFromHostIdentifier(const std::string &hostIdentifier, std::string &esxName,
-                              std::string &vcName, std::string &clusterId,
-                              std::vector<std::string> &vmkernelAddresses) {
-    vcName.clear();
-    esxName.clear();
-    vmkernelAddresses.clear();
-    EvDebug log;
-    vcName = ValueFrom(hostIdentifier, hostIdentifier.find("{vcname:"), 8).text;
-    esxName = ValueFrom(hostIdentifier, hostIdentifier.find(",esxname:"), 9).text;
-
-    const PairValue vmkernel = ValueFrom(hostIdentifier, hostIdentifier.find("vmkernel:"), 9);
-    log.Debug(kEsxTag, "Mounting to VMKernel IPs:");
-    for (const std::string &address : VmkernelAddresses(vmkernel.text)) {
-        vmkernelAddresses.push_back(address);
-        log.Debug(kEsxTag, "[%s]", address.c_str());
-    }
-
-    const std::string::size_type clusterKey = hostIdentifier.find("clusterId:");
-    if (clusterKey != std::string::npos) {
-        const std::string::size_type start = clusterKey + 10;
-        const std::string::size_type end = hostIdentifier.find_first_of(",}", start);
-        if (end != std::string::npos)
-            clusterId = hostIdentifier.substr(start, end - start);
-    }
-    log.Debug(kEsxTag, "VCName:[%s],ESXName:[%s], ClusterName [%s] sizeof VMKernel IPs:[%u]",
-              OrEmpty(vcName, "EMPTY"), OrEmpty(esxName, "EMPTY"), OrEmpty(clusterId, "EMPTY"),
-              static_cast<unsigned>(vmkernelAddresses.size()));
-}
-
-std::string MaskVMWareHostIdentifier(const std::string &hostIdentifier) {
-    std::string masked = hostIdentifier;
-    const std::string key = "password:";
-    const std::string::size_type keyAt = FindNoCase(masked, key);
-    if (keyAt == std::string::npos)
-        return masked;
-    // Values are not escaped, so a password may hold '}' or ',': everything up to the last
-    // '}' is masked, whatever follows the key.
-    const std::string::size_type start = keyAt + key.size();
-    std::string::size_type end = masked.rfind('}');
-    if (end == std::string::npos || end < start)
-        end = masked.size();
-    std::fill(masked.begin() + static_cast<std::ptrdiff_t>(start),
-              masked.begin() + static_cast<std::ptrdiff_t>(end), '*');
-    return masked;
-}
-
-bool PrintVMWareHostIdentifier(const std::string &hostIdentifier) {
-    const std::string logged =
-        MaskVMWareHostIdentifier(hostIdentifier).substr(0, kMaxLoggedIdentifier);
-    EvDebug log;
-    log.Debug(kPrintTag, "VmWare Host Identifier [%s].", logged.c_str());
     return true;
 }

@@ -1,14 +1,13 @@
-// The device identifier and the VMware host identifier: brace-enclosed key:value texts by
-// which the host names a source device that is not a local SCSI disk, and a VMware mount
-// target.
+// The device identifier: the brace-enclosed key:value text by which the host names a source
+// device that is not a local SCSI disk (the VMware host identifier, a text of the same shape,
+// and its reader are in HostIdentifier.h).
 //
 //   device identifier  {lunuuid:<uuid or path>,targetidentifier:<target>,type:<type>,
 //                       targethostname:<host>,qmktype:<agent>}
 //                      type "nfs", "unc", "native_netapp", "iscsi" or "fc"; values escaped
 //                      with formatString (a comma always ends a value)
-//   host identifier    {vcname:<vCenter>,esxname:<ESX host>,vmkernel:<a>|<b>|,clusterId:<c>}
-//                      values not escaped; may hold a "password:" pair
 #pragma once
+#include "identify/HostIdentifier.h"
 #include "kd/KdTypes.h"
 
 #include <string>
@@ -30,15 +29,3 @@ bool ParseDeviceIdentifier(KDUint64 jobId, std::string deviceIdentifier, std::st
 // byte). False when those digits are not all there or not all hexadecimal.
 bool GetIdentifierFromUUID(KDUint64 jobId, std::string lunUuid, std::string type,
                            std::string &identifier);
-
-// Splits a VMware host identifier. esxName, vcName and the address list are cleared first;
-// clusterId keeps the caller's value unless its key and a terminator are found.
-void getESXFromHostIdentifier(const std::string &hostIdentifier, std::string &esxName,
-                              std::string &vcName, std::string &clusterId,
-                              std::vector<std::string> &vmkernelAddresses);
-
-// The host identifier as it may be logged: every password value masked.
-std::string MaskVMWareHostIdentifier(const std::string &hostIdentifier);
-
-// Logs the host identifier with its password masked; always true.
-bool PrintVMWareHostIdentifier(const std::string &hostIdentifier);

@@ -2,7 +2,7 @@
 
 #include "host/HostBuffer.h"
 #include "host/SettingsReaders.h"
-#include "identify/DeviceIdentifier.h"
+#include "identify/HostIdentifier.h"
 #include "kd/EvDebug.h"
 
 #include <algorithm>

@@ -4,4 +4,5 @@ target_sources(kdsnap_core PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/FileServer.cpp
                ${CMAKE_CURRENT_LIST_DIR}/FileServerInquiry.cpp
                ${CMAKE_CURRENT_LIST_DIR}/FileServerScsi.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/HostIdentifier.cpp
                ${CMAKE_CURRENT_LIST_DIR}/IdentifyEntryPoints.cpp)

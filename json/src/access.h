@@ -65,10 +65,7 @@ struct Access {
             it = m.emplace_hint(m.end(), std::piecewise_construct,
                                 std::forward_as_tuple(std::move(key)), std::forward_as_tuple());
         } else {
-            it = m.lower_bound(key);
-            if (it == m.end() || it->first != key)
-                it = m.emplace_hint(it, std::piecewise_construct,
-                                    std::forward_as_tuple(std::move(key)), std::forward_as_tuple());
+            it = m.try_emplace(std::move(key)).first; // the key is moved only when it is new
         }
         swap(it->second, value);
         set_invalid(value);

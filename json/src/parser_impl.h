@@ -19,35 +19,35 @@ template <class Source> bool comment(Source &in) {
     if (in.peek() != '/')
         return false;
     in.get();
-    const int second = in.get();
-    if (second == '/') {
+    if (in.peek() == '/') {
+        in.get();
         in.skip_line();
         if (in.good())
             in.skip_ws();
         return true;
     }
-    // Not a comment: the probe leaves the input as it found it.
+    // Not a comment: the probe gives back the one byte it took, which any input can.
     in.clear();
-    if (second != end_of_input)
-        in.unget();
     in.unget();
     return false;
 }
 
-template <class Source> bool match(const char *literal, std::size_t length, Source &in) {
-    in.skip_ws();
-    if (in.match_fast(literal, length))
-        return true;
+// The general match, once the literal does not stand complete at the position.
+template <class Source>
+__attribute__((noinline)) bool match_slow(const char *literal, std::size_t length, Source &in) {
     std::size_t matched = 0;
     while (in.good() && matched < length) {
-        const int c = in.get();
-        if (c == end_of_input)
-            return false; // the end of the input first: nothing is put back
+        // A byte is taken only once it matches, so a mismatch leaves nothing to put back.
+        const int c = in.peek();
+        if (c == end_of_input) {
+            in.get(); // the end of the input first: the input fails, nothing is put back
+            return false;
+        }
         if (c == static_cast<unsigned char>(literal[matched])) {
+            in.get();
             ++matched;
             continue;
         }
-        in.putback(static_cast<char>(c));
         if (comment(in))
             continue;
         while (matched > 0)
@@ -55,6 +55,11 @@ template <class Source> bool match(const char *literal, std::size_t length, Sour
         return false;
     }
     return matched == length;
+}
+
+template <class Source> inline bool match(const char *literal, std::size_t length, Source &in) {
+    in.skip_ws();
+    return in.match_fast(literal, length) || match_slow(literal, length, in);
 }
 
 template <class Source, std::size_t N> bool match(const char (&literal)[N], Source &in) {
@@ -71,6 +76,8 @@ template <class Source> bool string(Source &in, String &out) {
     } else {
         return false;
     }
+    if (in.take_quoted(delimiter, out))
+        return true;
     while (in.good()) {
         in.take_plain(delimiter, out);
         int c = in.get();
@@ -122,6 +129,21 @@ template <class Source> bool string(Source &in, String &out) {
     return false;
 }
 
+// False only when the string attempt would fail without any effect but skipping
+// whitespace: the next byte is there and begins neither a string nor a comment. (The
+// attempt also skips comments and fails the input at its end, so those cases make it.)
+template <class Source> bool could_begin_string(Source &in) {
+    if constexpr (Source::literal_order) {
+        return true;
+    } else {
+        in.skip_ws();
+        if (!in.good())
+            return true;
+        const int c = in.peek();
+        return c == '"' || c == '\'' || c == '/';
+    }
+}
+
 template <class Source> bool number(Source &in, Number &out) {
     in.skip_ws();
     const auto start = in.tell();
@@ -159,7 +181,7 @@ inline bool number_start(int c) {
 // parse leaves the value's tag as it was, without payload.
 template <class Source> bool value(Source &in, Value &result, unsigned depth) {
     result.reset();
-    {
+    if (could_begin_string(in)) {
         String text;
         if (string(in, text)) {
             Access::adopt(result, std::make_unique<String>(std::move(text)));

@@ -3,12 +3,16 @@
 // failed until it is cleared; reaching the end sets end-of-file):
 // - MemorySource reads a byte string in place, as an input string stream opened for
 //   reading would: put-back succeeds only with the byte that precedes the position;
-// - StreamSource works on a caller's std::istream through its own operations.
+// - StreamSource works on a caller's std::istream through its own operations; it never
+//   needs to seek, nor to put back more than the one byte it took last, unless a number or
+//   a keyword fails part-way (and with it the parse), so any input stream reads as a
+//   string does.
 // Whitespace is that of the classic locale in both.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <locale>
 #include <streambuf>
@@ -144,13 +148,26 @@ class MemorySource {
         return true;
     }
 
+    // When the rest of a quoted text holds no backslash before its closing `delimiter`:
+    // appends the bytes before the delimiter, takes the delimiter too and gives true.
+    // Otherwise nothing is taken.
+    bool take_quoted(char delimiter, String &out) {
+        if (state_ != 0)
+            return false;
+        const char *stop = find_plain_end(cur_, delimiter);
+        if (stop == end_ || *stop != delimiter)
+            return false;
+        out.append(cur_, stop);
+        cur_ = stop + 1;
+        return true;
+    }
+
     // Appends the bytes before the next `delimiter` or backslash and stops before it.
     void take_plain(char delimiter, String &out) {
         if (state_ != 0)
             return;
         const char *run = cur_;
-        while (cur_ != end_ && *cur_ != delimiter && *cur_ != '\\')
-            ++cur_;
+        cur_ = find_plain_end(cur_, delimiter);
         out.append(run, cur_);
     }
 
@@ -180,6 +197,25 @@ class MemorySource {
     static constexpr int eof = std::char_traits<char>::eof();
     static constexpr std::uint8_t eof_bit = 1, fail_bit = 2, bad_bit = 4;
 
+    // The first `delimiter` or backslash at or after p; end_ when there is none. Looks at
+    // eight bytes at a time while none of them is one.
+    const char *find_plain_end(const char *p, char delimiter) const {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        const std::uint64_t quote = ones * static_cast<unsigned char>(delimiter);
+        const std::uint64_t backslash = ones * static_cast<unsigned char>('\\');
+        while (end_ - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            const std::uint64_t a = w ^ quote, b = w ^ backslash;
+            if (((a - ones) & ~a & highs) | ((b - ones) & ~b & highs))
+                break;
+            p += 8;
+        }
+        while (p != end_ && *p != delimiter && *p != '\\')
+            ++p;
+        return p;
+    }
+
     // The check every stream operation starts with: a stream that is not good fails.
     bool sentry() {
         if (state_ != 0) {
@@ -197,8 +233,10 @@ class MemorySource {
 
 class StreamSource {
   public:
-    // The value parser makes every attempt in turn.
-    static constexpr bool literal_order = true;
+    // As for a byte string, the value parser picks the one attempt that can succeed from the
+    // next byte: an attempt that cannot succeed is never made, so nothing has to be given
+    // back, and a stream that cannot seek is read as a string is.
+    static constexpr bool literal_order = false;
     using Position = std::istream::pos_type;
 
     explicit StreamSource(std::istream &input) : in_(input) {}
@@ -229,7 +267,14 @@ class StreamSource {
     void unget() { in_.unget(); }
     void clear() { in_.clear(); }
     Position tell() { return in_.tellg(); }
-    void seek(Position pos) { in_.seekg(pos); }
+    // A stream that cannot tell its position cannot go back to it either: it stays failed,
+    // and the parse fails where the parse of a string fails after going back.
+    void seek(Position pos) {
+        if (pos == Position(-1))
+            in_.setstate(std::ios_base::failbit);
+        else
+            in_.seekg(pos);
+    }
 
     // Kept out of line: its locale-bound state must not sit in every recursive frame.
     bool extract_number(Number &out);
@@ -244,6 +289,7 @@ class StreamSource {
         return true;
     }
 
+    bool take_quoted(char, String &) { return false; }
     void take_plain(char, String &) {}
 
     void skip_line() {

@@ -3,11 +3,17 @@
 // part that stays filled after a failure).
 #include <gtest/gtest.h>
 
+#include <ext/stdio_filebuf.h>
 #include <functional>
+#include <iterator>
 #include <locale>
+#include <memory>
 #include <pthread.h>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 #include "json_test_support.h"
 #include "json/kdjson.h"
@@ -29,37 +35,135 @@ std::ostream &operator<<(std::ostream &os, const Case &c) {
     return os << "input " << describe(kdjson_test::text(c.input));
 }
 
-// Parses `input` as `kind`, from the byte string (stream == false) or an input stream.
-std::pair<bool, std::string> parse(Kind kind, const std::string &input, bool stream) {
-    std::istringstream in(input);
+// The inputs a parse can read from.
+enum class Input { string, string_stream, no_seek, pipe };
+
+// A stream buffer that cannot seek and hands out one byte at a time: nothing can be read
+// again except the one byte taken last.
+class NoSeekBuffer : public std::streambuf {
+  public:
+    explicit NoSeekBuffer(const std::string &text) : text_(text) {}
+
+  protected:
+    int_type underflow() override {
+        if (next_ == text_.size())
+            return traits_type::eof();
+        byte_ = text_[next_++];
+        setg(&byte_, &byte_, &byte_ + 1);
+        return traits_type::to_int_type(byte_);
+    }
+    pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override {
+        return pos_type(off_type(-1));
+    }
+    pos_type seekpos(pos_type, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
+
+  private:
+    std::string text_;
+    std::size_t next_ = 0;
+    char byte_ = 0;
+};
+
+// The read end of a pipe that holds `text` (small enough for the pipe's buffer).
+class PipeInput {
+  public:
+    explicit PipeInput(const std::string &text) {
+        int ends[2];
+        if (pipe(ends) != 0)
+            throw std::runtime_error("pipe");
+        const ssize_t written = write(ends[1], text.data(), text.size());
+        close(ends[1]);
+        if (written != static_cast<ssize_t>(text.size()))
+            throw std::runtime_error("write");
+        buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(ends[0], std::ios_base::in);
+        stream_ = std::make_unique<std::istream>(buffer_.get());
+    }
+    std::istream &stream() { return *stream_; }
+
+  private:
+    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer_;
+    std::unique_ptr<std::istream> stream_;
+};
+
+struct Outcome {
+    bool ok;
+    std::string structure;
+    std::string rest; // what a successful parse left unread
+    bool operator==(const Outcome &o) const {
+        return ok == o.ok && structure == o.structure && rest == o.rest;
+    }
+};
+
+std::ostream &operator<<(std::ostream &os, const Outcome &o) {
+    return os << (o.ok ? "ok " : "failed ") << o.structure << " rest "
+              << describe(kdjson_test::text(o.rest));
+}
+
+std::string rest_of(std::istream &in) {
+    in.clear();
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Parses `input` as `kind` from the stream (or, when it is null, from the byte string).
+Outcome parse(Kind kind, const std::string &input, std::istream *in) {
+    bool ok = false;
+    std::string structure;
     switch (kind) {
     case Kind::object: {
         kdjson::Object o;
-        const bool ok = stream ? kdjson::Object::parse(in, o) : o.parse(input);
-        return {ok, describe(o)};
+        ok = in ? kdjson::Object::parse(*in, o) : o.parse(input);
+        structure = describe(o);
+        break;
     }
     case Kind::array: {
         kdjson::Array a;
-        const bool ok = stream ? kdjson::Array::parse(in, a) : a.parse(input);
-        return {ok, describe(a)};
+        ok = in ? kdjson::Array::parse(*in, a) : a.parse(input);
+        structure = describe(a);
+        break;
     }
     default: {
         kdjson::Value v;
-        const bool ok = stream ? kdjson::Value::parse(in, v) : v.parse(input);
-        return {ok, describe(v)};
+        ok = in ? kdjson::Value::parse(*in, v) : v.parse(input);
+        structure = describe(v);
+        break;
     }
+    }
+    return {ok, structure, ok && in ? rest_of(*in) : std::string()};
+}
+
+Outcome parse(Kind kind, const std::string &input, Input from) {
+    switch (from) {
+    case Input::string_stream: {
+        std::istringstream in(input);
+        return parse(kind, input, &in);
+    }
+    case Input::no_seek: {
+        NoSeekBuffer buffer(input);
+        std::istream in(&buffer);
+        return parse(kind, input, &in);
+    }
+    case Input::pipe: {
+        PipeInput in(input);
+        return parse(kind, input, &in.stream());
+    }
+    default:
+        return parse(kind, input, nullptr);
     }
 }
 
 class ParserTable : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ParserTable, StringAndStreamGiveTheExpectedStructure) {
+// Every stream, seekable or not, reads as the byte string does, and leaves the same rest
+// unread after a successful parse.
+TEST_P(ParserTable, StringAndStreamsGiveTheExpectedStructure) {
     const Case &c = GetParam();
-    const auto from_string = parse(c.kind, c.input, false);
-    const auto from_stream = parse(c.kind, c.input, true);
-    EXPECT_EQ(from_string.first, c.ok);
-    EXPECT_EQ(from_string.second, c.structure);
-    EXPECT_EQ(from_stream, from_string);
+    const Outcome from_string = parse(c.kind, c.input, Input::string);
+    EXPECT_EQ(from_string.ok, c.ok);
+    EXPECT_EQ(from_string.structure, c.structure);
+    const Outcome from_stream = parse(c.kind, c.input, Input::string_stream);
+    EXPECT_EQ(from_stream.ok, from_string.ok);
+    EXPECT_EQ(from_stream.structure, from_string.structure);
+    EXPECT_EQ(parse(c.kind, c.input, Input::no_seek), from_stream) << "a stream that cannot seek";
+    EXPECT_EQ(parse(c.kind, c.input, Input::pipe), from_stream) << "a pipe";
 }
 
 const Kind O = Kind::object, A = Kind::array, V = Kind::value;
@@ -136,12 +240,71 @@ INSTANTIATE_TEST_SUITE_P(
         Case{O, "{\"k\":", false, "{}"}, Case{O, "{\"k", false, "{}"}, Case{O, "{", false, "{}"},
         Case{O, "{'a':1, 'b':", false, R"({"a":1})"}));
 
+// Strings are scanned eight bytes at a time: a closing quote, an escaped quote or an
+// escaped backslash at any position of texts around that width reads the same as a byte
+// by byte reading does, from the string and from a stream.
+TEST(ParserStrings, EscapesAndTheClosingQuoteAtEveryPosition) {
+    for (std::size_t length = 0; length <= 20; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const char *escape : {"\\\"", "\\\\", "\\n"}) {
+                std::string body(length, 'x');
+                std::string expected = body;
+                body.insert(at, escape);
+                expected.insert(at, escape[1] == 'n' ? "\n" : std::string(1, escape[1]));
+                const std::string input =
+                    "[\"" + body + "\", \"" + std::string(length, 'y') + "\"]";
+                kdjson::Array a;
+                ASSERT_TRUE(a.parse(input)) << input;
+                ASSERT_EQ(a.size(), 2u);
+                EXPECT_EQ(a.get<kdjson::String>(0), expected) << input;
+                EXPECT_EQ(a.get<kdjson::String>(1), std::string(length, 'y')) << input;
+                EXPECT_EQ(parse(Kind::array, input, Input::no_seek),
+                          parse(Kind::array, input, Input::string_stream))
+                    << input;
+            }
+        }
+    }
+}
+
 TEST(ParserStream, LeavesWhatFollowsTheValueUnread) {
     std::istringstream in("{'a':1} rest");
     kdjson::Object o;
     ASSERT_TRUE(kdjson::Object::parse(in, o));
     std::string rest;
     std::getline(in, rest);
+    EXPECT_EQ(rest, " rest");
+}
+
+// A document far larger than the pipe's buffers, written while it is read: every refill
+// boundary falls somewhere in a literal, a comment, a number or a string.
+TEST(ParserStream, ALargeDocumentThroughAPipeReadsAsItsText) {
+    std::string text = "{'list': [";
+    for (int i = 0; i < 6000; ++i)
+        text += "true, false, null, -12.5e-1, 'a\\'b', [1, {'k': nu//c\nll}], // note\n";
+    text += "0]} rest";
+    kdjson::Object expected;
+    ASSERT_TRUE(expected.parse(text));
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(ends[1], text.data() + done, text.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        close(ends[1]);
+    });
+    __gnu_cxx::stdio_filebuf<char> buffer(ends[0], std::ios_base::in);
+    std::istream in(&buffer);
+    kdjson::Object o;
+    const bool ok = kdjson::Object::parse(in, o);
+    const std::string rest = rest_of(in);
+    writer.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(describe(o), describe(expected));
     EXPECT_EQ(rest, " rest");
 }
 
