@@ -50,10 +50,9 @@ bool TakesVolumeCloneStep(const MountItem &mount) {
 bool MountOneItem(MountCall &call, MountItem &mount) {
     if (!PrepareMountItem(call, mount))
         return false;
-    if (mount.type == "native_netapp" || mount.type == "unc") {
+    if (mount.type == "unc") {
         FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
-                 "Error:Mounting native NFS paths and CIFS shares is not available in this "
-                 "version.");
+                 "Error:Mounting CIFS shares is not available in this version.");
         return false;
     }
     if (TakesVolumeCloneStep(mount) && !CloneVolumeForMount(call, mount))
@@ -64,6 +63,8 @@ bool MountOneItem(MountCall &call, MountItem &mount) {
         return false;
     if (mount.type == "nfs")
         return MountNfsExport(call, mount);
+    if (mount.type == "native_netapp")
+        return MountNativeExport(call, mount);
     return MountLunClone(call, mount);
 }
 

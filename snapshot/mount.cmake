@@ -7,6 +7,7 @@ target_sources(kdsnap_core PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/MountInitiatorGroups.cpp
                ${CMAKE_CURRENT_LIST_DIR}/MountLunClone.cpp
                ${CMAKE_CURRENT_LIST_DIR}/MountNames.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/MountNativeExport.cpp
                ${CMAKE_CURRENT_LIST_DIR}/MountNfsExport.cpp
                ${CMAKE_CURRENT_LIST_DIR}/MountPersistence.cpp
                ${CMAKE_CURRENT_LIST_DIR}/MountPrepare.cpp

@@ -228,8 +228,7 @@ class ManageONTAP {
     int AreSnapsBusyForLUNs(const std::string &volume, bool &busy);
     int LunRename(const std::string &from, const std::string &to);
     int CloneLunFromSnap(const std::string &volume, const std::string &snapName,
-                         const std::string &lunPath, const std::string &clonePath,
-                         bool &existed);
+                         const std::string &lunPath, const std::string &clonePath, bool &existed);
 
     // ---- version, NFS exports, CIFS shares, volume list and volume options (OntapVersion.cpp,
     //      OntapExports.cpp, OntapShares.cpp, OntapVolumeListNative.cpp, OntapVolumeOptions.cpp)
@@ -286,7 +285,7 @@ class ManageONTAP {
     // ==== volume clones, LUN clones, initiator groups and mappings, exports and shares made
     //      for mounts, clone splits (mount and unmount)
     // (OntapVolumeClones.cpp, OntapVolumeRemoval.cpp, OntapMountLuns.cpp, OntapLunMappings.cpp,
-    //  OntapMountExports.cpp, OntapCloneSplits.cpp)
+    //  OntapMountExports.cpp, OntapCloneSplits.cpp, OntapMountShares.cpp)
     // Volume and path arguments name a volume as in the sections above (a name, "/vol/<vol>
     // [/...]", cluster mode also "/<vserver>/<vol>[/...]" or a junction path); a LUN path
     // ("/vol/<vol>/lun") therefore names its volume too. A volume named by nothing is 42.
@@ -361,12 +360,30 @@ class ManageONTAP {
     //   name gets the rules instead) and assigns it to the volume and, with qtree set, to the
     //   qtree named by the path's component after the volume ("/<clone>/<qtree>"; 16 when the
     //   volume has no such qtree). 13 for an empty policy name.
-    // - CreateNfsExport(exportPath, rules): 7-mode only (14): the export entry of the path
-    //   with the first rule's hosts (an existing entry of the path is replaced). The path must
-    //   lie on a volume ("/vol/<vol>[/...]", 42 otherwise); 13 without a rule.
-    //   ModifyNfsExport(exportPath, rules): replaces the rules of an existing entry (16 none).
+    // - CreateNfsExport(exportPath, rules): the export entry of the path with the first rule's
+    //   hosts (an existing entry of the path is replaced); 13 without a rule. 7-mode: the path
+    //   must lie on a volume ("/vol/<vol>[/...]", 42 otherwise). Cluster mode (the export of
+    //   a native path, "/<volume>" or a junction path): any path that names a volume of the
+    //   vserver (42 otherwise); the entry belongs to that volume and goes when it is destroyed.
+    //   ModifyNfsExport(exportPath, rules): 7-mode only (14): replaces the rules of an existing
+    //   entry (16 none).
     // - DeleteNfsExport(exportPath): removes the 7-mode entry of that exact path; 16 when there
     //   is none, 14 in cluster mode.
+    // - DeleteNfsExport(nativePath, second): removes the export of a native path, both modes.
+    //   The native path names its volume (42 when none); the entry removed is the one of that
+    //   exact path, else in cluster mode the entry "/<volume>" of the volume it names (the path
+    //   a native mount exports "/<vserver>/<volume>[/dir]" under). So the native path the mount
+    //   recorded always reaches the export it made. 16 when there is no such entry. The second
+    //   text is not consulted.
+    // - ModifyShareCMODE(properties, vscanProfile, shareName, unc): cluster mode only (14): the
+    //   share of that name (names compare without regard to case, among the vservers the
+    //   connection sees; the UNC text is not consulted) gets the properties (when the list is
+    //   not empty, replacing its own) and the virus-scan profile (when not empty). 16 no such
+    //   share.
+    // - ModifyShare(browsable, shareName, unc): the share (found as above, both modes) gains or
+    //   loses the property "browsable". 16 no such share.
+    //   Shares are never made or removed by a mount: they go with the volume they lie on
+    //   (DestroyVolume), and property changes on a share that stays remain.
     // - DeleteNfsExportCMODE(policy): deletes the export policy; 16 when there is none, 13
     //   while a volume or qtree uses it, 13 for "default".
     // - LunCloneSplit(lunPath, flag, wait): the LUN clone no longer depends on its snapshot
@@ -415,7 +432,12 @@ class ManageONTAP {
     int ModifyNfsExport(const std::string &exportPath,
                         const std::vector<NFSSecurityRuleInfo_t> &rules);
     int DeleteNfsExport(const std::string &exportPath);
+    int DeleteNfsExport(const std::string &nativePath, const std::string &second);
     int DeleteNfsExportCMODE(const std::string &policy);
+    int ModifyShareCMODE(const std::vector<std::string> &properties,
+                         const std::string &vscanProfile, const std::string &shareName,
+                         const std::string &unc);
+    int ModifyShare(bool browsable, const std::string &shareName, const std::string &unc);
     int LunCloneSplit(const std::string &lunPath, bool flag, bool wait);
     int VolumeCloneSplit(const std::string &volume, bool wait);
 
