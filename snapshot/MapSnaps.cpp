@@ -50,11 +50,6 @@ bool TakesVolumeCloneStep(const MountItem &mount) {
 bool MountOneItem(MountCall &call, MountItem &mount) {
     if (!PrepareMountItem(call, mount))
         return false;
-    if (mount.type == "unc") {
-        FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
-                 "Error:Mounting CIFS shares is not available in this version.");
-        return false;
-    }
     if (TakesVolumeCloneStep(mount) && !CloneVolumeForMount(call, mount))
         return false;
     if (mount.tesselSecondary && !MountTesselSecondaryVolume(call, mount))
@@ -65,6 +60,8 @@ bool MountOneItem(MountCall &call, MountItem &mount) {
         return MountNfsExport(call, mount);
     if (mount.type == "native_netapp")
         return MountNativeExport(call, mount);
+    if (mount.type == "unc")
+        return MountCifsShare(call, mount);
     return MountLunClone(call, mount);
 }
 
