@@ -15,20 +15,53 @@
 
 namespace {
 
+bool OnClone(const MountItem &mount) {
+    return mount.cloneAllowed && !mount.cloneVolume.empty();
+}
+
 struct SharePaths {
     std::string base;   // the volume path up to its second '/'
     std::string subDir; // the directory below it
+    // Cluster mode, a path recorded in the vserver's namespace ("/<junction>[/dir]"): where
+    // the clone (its junction "/<clone>") or the snapshot holds the share in the namespace,
+    // which is how the array reports share paths.
+    std::string namespaceBase;
 };
+
+// A cluster path recorded in the namespace: base path "/<vserver>/<clone or volume>" and the
+// directory below the source volume's junction.
+bool NamespacePaths(MountCall &call, const MountItem &mount, SharePaths &paths) {
+    std::vector<VolumeInfo_t> volumes;
+    if (call.ontap.GetVolumeListCMODE(volumes, mount.path, "", "", {}) == 0 ||
+        volumes.size() != 1 || volumes[0].sJunctionPath.empty()) {
+        mount.item->LogMessage(0, kMapTag, "ERROR. Invalid path.[%s]", mount.path.c_str());
+        return false;
+    }
+    const std::string &junction = volumes[0].sJunctionPath;
+    if (mount.path.size() > junction.size() + 1)
+        paths.subDir = mount.path.substr(junction.size() + 1);
+    const std::string vserver =
+        mount.array.sVserverName.empty() ? mount.array.sArrayName : mount.array.sVserverName;
+    paths.base = "/" + vserver + "/" + (OnClone(mount) ? mount.cloneVolume : mount.volume);
+    paths.namespaceBase = OnClone(mount) ? "/" + mount.cloneVolume : junction;
+    mount.item->LogMessage(1, kMapTag, "Generated path is: volume[%s] SubDir[%s]",
+                           paths.base.c_str(), paths.subDir.c_str());
+    return true;
+}
+
+bool InNamespace(const MountItem &mount) {
+    const std::string &vserver =
+        mount.array.sVserverName.empty() ? mount.array.sArrayName : mount.array.sVserverName;
+    return mount.cluster && mount.path.compare(0, vserver.size() + 2, "/" + vserver + "/") != 0;
+}
 
 void Fail(const MountItem &mount, const std::string &text) {
     FailItem(mount.item, HOST_ERR_NAS_MOUNT_FAILED, text);
 }
 
-bool OnClone(const MountItem &mount) {
-    return mount.cloneAllowed && !mount.cloneVolume.empty();
-}
-
-bool PathsOf(const MountItem &mount, SharePaths &paths) {
+bool PathsOf(MountCall &call, const MountItem &mount, SharePaths &paths) {
+    if (InNamespace(mount))
+        return NamespacePaths(call, mount, paths);
     std::string volumePath = mount.path;
     if (OnClone(mount) && mount.cluster) {
         const std::size_t vserverEnd = mount.path.find('/', 1);
@@ -164,7 +197,7 @@ bool MountCifsShare(MountCall &call, MountItem &mount) {
     }
     SharePaths paths;
     std::string share;
-    if (!PathsOf(mount, paths) || !ShareName(mount, paths, share))
+    if (!PathsOf(call, mount, paths) || !ShareName(mount, paths, share))
         return false;
     item->LogMessage(
         1, kMapTag, "Trying to create share[%s] on volume[%s] for path[%s], Snapname[%s]",
@@ -182,7 +215,7 @@ bool MountCifsShare(MountCall &call, MountItem &mount) {
     item->LogMessage(1, kMapTag,
                      "Share:[%s] is already present, check if it is on expected mount point",
                      share.c_str());
-    const std::string expected = paths.base +
+    const std::string expected = (paths.namespaceBase.empty() ? paths.base : paths.namespaceBase) +
                                  (OnClone(mount) ? "" : "/.snapshot/" + mount.snapName) +
                                  (paths.subDir.empty() ? "" : "/" + paths.subDir);
     const std::string where = "Share[" + share + "], Existing mount point [" + mountPoint +

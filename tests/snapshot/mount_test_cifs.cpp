@@ -111,6 +111,48 @@ TEST(CifsShare, BrowsableSettingTurnsTheShareOffAndARefusalIsOnlyLogged) {
     EXPECT_TRUE(Browsable(ShareFor(backup)));
 }
 
+sim::CifsShare ClusterShare(const std::string &name) {
+    sim::Lock lock(sim::WorldMutex());
+    for (const sim::CifsShare &share : sim::FindSystem(sim::TheWorld(), "svm1")->shares)
+        if (share.name == name)
+            return share;
+    return sim::CifsShare();
+}
+
+TEST(CifsShare, ClusterShareInTheCloneNamespaceGetsTheSourcePropertiesAndTheSettings) {
+    BackedUpJob backup({mounttest::kClusterCifs});
+    const std::string clone = "volC_" + backup.Snapshot() + "_KDclone";
+    const std::string share = backup.Snapshot() + "_share1_0";
+    sim::Builder().Cluster("cluster1").Vserver("svm1").Share(share, "/" + clone + "/dir");
+    {
+        sim::Lock lock(sim::WorldMutex());
+        for (sim::CifsShare &each : sim::FindSystem(sim::TheWorld(), "svm1")->shares)
+            if (each.name == share)
+                each.properties = {"oplocks"};
+    }
+    preparetest::SetAdditionalSetting("sCModeAddCIFSShareProperties", "showsnapshot");
+    preparetest::SetAdditionalSetting("sCModeRemoveCIFSShareProperties", "changenotify");
+    preparetest::SetAdditionalSetting("sCModeCIFSShareVscanProfile", "strict");
+    ASSERT_EQ(0, backup.Mount()) << backup[0].ErrorText();
+    EXPECT_EQ(formatString("{vendor:netapp,type:unc,lunuuid:UNC-NT_svm1\\" + share +
+                           ",targethostname:svm1}"),
+              backup[0].Data().snapDevice);
+    // The source share's properties as recorded at backup, with the settings' changes.
+    const sim::CifsShare made = ClusterShare(share);
+    EXPECT_EQ((std::vector<std::string>{"browsable", "oplocks", "showsnapshot"}), made.properties);
+    EXPECT_EQ("strict", made.vscanProfile);
+}
+
+TEST(CifsShare, ClusterShareOutsideTheCloneIsRefused) {
+    BackedUpJob backup({mounttest::kClusterCifs});
+    const std::string share = backup.Snapshot() + "_share1_0";
+    sim::Builder().Cluster("cluster1").Vserver("svm1").Share(share, "/volC/dir");
+    EXPECT_EQ(1, backup.Mount());
+    EXPECT_EQ(HOST_ERR_NAS_MOUNT_FAILED, backup[0].ErrorCode());
+    EXPECT_EQ(0u, backup[0].ErrorText().find("Share is not present on expected mount point."));
+    EXPECT_EQ(0, sim::CallCount("ModifyShareCMODE"));
+}
+
 struct GuiCase {
     const char *name;
     int flag;
