@@ -1,6 +1,6 @@
-// The mount phase: the job's snapshots mounted on this machine, LUNs as mapped LUN clones and
-// NFS exports as exports of volume clones. CIFS share mounts are not built yet: those items
-// are left out of the call and shown as such.
+// The mount phase: the job's snapshots mounted on this machine, LUNs as mapped LUN clones,
+// NFS exports as exports of volume clones and CIFS shares as the share named for the snapshot.
+// A call that mounts a share does not wait for devices, so CIFS items get a call of their own.
 #include "DemoJob.h"
 #include "DemoPhases.h"
 
@@ -37,24 +37,31 @@ std::string Mounted(const hostsim::ItemData &data) {
            (device ? " = LUN clone " + device->vserver + ":" + device->lunPath : std::string());
 }
 
+// 0 when both calls mounted everything, 1 when neither mounted anything, else 2.
+int Combined(int first, int second) {
+    return first == second ? first : 2;
+}
+
 int Mount(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
-    std::vector<hostsim::SnapItem *> mounted;
-    std::vector<hostsim::SnapItem *> skipped;
+    std::vector<hostsim::SnapItem *> others;
+    std::vector<hostsim::SnapItem *> shares;
     for (hostsim::SnapItem *item : job.Items(false)) {
         // The host hands a mount the request's source (not the GUI).
         item->Update([](hostsim::ItemData &d) { d.values[KDSO::GET_VALUE_VOLSNAP_OP_SOURCE] = 0; });
-        (IsCifs(item->Data()) ? skipped : mounted).push_back(item);
+        (IsCifs(item->Data()) ? shares : others).push_back(item);
     }
-    const int code = job.RunBatch(plugin, "kdso_mapSnaps", mounted, result);
-    for (std::size_t i = 0; i < mounted.size(); ++i) {
-        const std::string what = Mounted(mounted[i]->Data());
+    int code = job.RunBatch(plugin, "kdso_mapSnaps", others, result);
+    std::vector<hostsim::SnapItem *> all = others;
+    if (!shares.empty()) {
+        PhaseResult shareResult = result;
+        code = Combined(code, job.RunBatch(plugin, "kdso_mapSnaps", shares, shareResult));
+        result.items.insert(result.items.end(), shareResult.items.begin(), shareResult.items.end());
+        all.insert(all.end(), shares.begin(), shares.end());
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::string what = Mounted(all[i]->Data());
         if (!what.empty())
             result.items[i].detail = what;
-    }
-    for (hostsim::SnapItem *item : skipped) {
-        const hostsim::ItemData data = item->Data();
-        result.items.push_back(
-            PhaseItem{data.sourceDevice, data.status, 0, "CIFS share mounts are not built yet"});
     }
     return code;
 }
