@@ -1,10 +1,14 @@
 // The mount phase: the job's snapshots mounted on this machine, LUNs as mapped LUN clones,
 // NFS exports as exports of volume clones and CIFS shares as the share named for the snapshot.
 // A call that mounts a share does not wait for devices, so CIFS items get a call of their own.
+// Shares cannot be made from the mount host: the demo plays the storage administrator who
+// made the share for the snapshot's clone beforehand.
 #include "DemoJob.h"
 #include "DemoPhases.h"
 
 #include "host/HostVocabulary.h"
+#include "sim/Builder.h"
+#include "sim/Find.h"
 #include "sim/HostDevices.h"
 #include "sim/World.h"
 
@@ -30,11 +34,43 @@ std::string Mounted(const hostsim::ItemData &data) {
     if (data.snapDevice.empty())
         return std::string();
     if (data.snapDevice[0] == '{')
-        return "export " + Unescaped(data.snapDevice);
+        return (IsCifs(data) ? "share " : "export ") + Unescaped(data.snapDevice);
     sim::Lock lock(sim::WorldMutex());
     const sim::HostDevice *device = sim::FindHostDevice(sim::TheWorld(), data.snapDevice);
     return "device " + data.snapDevice +
            (device ? " = LUN clone " + device->vserver + ":" + device->lunPath : std::string());
+}
+
+// The share the mount of a CIFS item looks for ("<snapshot>_<share>_0"), made on the vserver
+// at the place the volume clone "<volume>_<snapshot>_KDclone" will hold the source share's path.
+void MakeShareForMount(const hostsim::ItemData &data) {
+    const std::size_t server = data.sourceDevice.find("UNC-NT_");
+    const std::size_t slash = data.sourceDevice.find('\\', server + 7);
+    const std::size_t end = data.sourceDevice.find_first_of("\\,}", slash + 2);
+    if (server == std::string::npos || slash == std::string::npos || end == std::string::npos)
+        return;
+    const std::string vserverName = data.sourceDevice.substr(server + 7, slash - server - 7);
+    const std::string shareName = data.sourceDevice.substr(slash + 2, end - slash - 2);
+    std::string path, cluster;
+    {
+        sim::Lock lock(sim::WorldMutex());
+        sim::Array *array = nullptr;
+        const sim::Vserver *vserver = sim::FindVserver(sim::TheWorld(), vserverName, &array);
+        if (!vserver || !array)
+            return;
+        cluster = array->name;
+        for (const sim::CifsShare &share : vserver->shares)
+            for (const sim::Volume &volume : vserver->volumes)
+                if (sim::SameName(share.name, shareName) && !volume.junctionPath.empty() &&
+                    share.path.compare(0, volume.junctionPath.size(), volume.junctionPath) == 0)
+                    path = "/" + volume.name + "_" + data.snapName + "_KDclone" +
+                           share.path.substr(volume.junctionPath.size());
+    }
+    if (!path.empty())
+        sim::Builder()
+            .Cluster(cluster)
+            .Vserver(vserverName)
+            .Share(data.snapName + "_" + shareName + "_0", path);
 }
 
 // 0 when both calls mounted everything, 1 when neither mounted anything, else 2.
@@ -53,6 +89,8 @@ int Mount(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     int code = job.RunBatch(plugin, "kdso_mapSnaps", others, result);
     std::vector<hostsim::SnapItem *> all = others;
     if (!shares.empty()) {
+        for (hostsim::SnapItem *item : shares)
+            MakeShareForMount(item->Data());
         PhaseResult shareResult = result;
         code = Combined(code, job.RunBatch(plugin, "kdso_mapSnaps", shares, shareResult));
         result.items.insert(result.items.end(), shareResult.items.begin(), shareResult.items.end());
