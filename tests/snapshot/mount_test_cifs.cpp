@@ -153,6 +153,20 @@ TEST(CifsShare, ClusterShareOutsideTheCloneIsRefused) {
     EXPECT_EQ(0, sim::CallCount("ModifyShareCMODE"));
 }
 
+TEST(CifsShare, ClusterPathWhoseVolumeCannotBeReadFailsBeforeTheShareIsLookedFor) {
+    BackedUpJob backup({mounttest::kClusterCifs});
+    const int lookUps = sim::CallCount("GetNameAndVolume");
+    sim::FailNext("GetVolumeListCMODE", 42, "no volume");
+    EXPECT_EQ(1, backup.Mount());
+    EXPECT_EQ(kMapFailed, backup[0].Status());
+    EXPECT_TRUE(backup[0].Data().snapDevice.empty());
+    EXPECT_EQ(lookUps, sim::CallCount("GetNameAndVolume"));
+    bool logged = false;
+    for (const hostsim::LogLine &line : backup[0].Data().logs)
+        logged = logged || line.text.find("ERROR. Invalid path.[/volC/dir]") == 0;
+    EXPECT_TRUE(logged);
+}
+
 struct GuiCase {
     const char *name;
     int flag;
