@@ -290,6 +290,8 @@ class ManageONTAP {
     // [/...]", cluster mode also "/<vserver>/<vol>[/...]" or a junction path); a LUN path
     // ("/vol/<vol>/lun") therefore names its volume too. A volume named by nothing is 42.
     // Every create is whole or nothing: a failed call leaves the world as it was.
+    // A native-path export is removed by the native path the mount recorded, whatever path it
+    // was exported under (the two-text DeleteNfsExport below resolves it), on both modes.
     // - GetSnapList(snapshots): the snapshots (name, creation time) of the volume set with
     //   SetVolume, oldest first; 42 when it names no volume.
     // - CloneVolume(volume, existed, snapName, cloneName): a FlexClone named cloneName of the
