@@ -50,12 +50,6 @@ bool TakesVolumeCloneStep(const MountItem &mount) {
 bool MountOneItem(MountCall &call, MountItem &mount) {
     if (!PrepareMountItem(call, mount))
         return false;
-    if (mount.type == "native_netapp" || mount.type == "unc") {
-        FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
-                 "Error:Mounting native NFS paths and CIFS shares is not available in this "
-                 "version.");
-        return false;
-    }
     if (TakesVolumeCloneStep(mount) && !CloneVolumeForMount(call, mount))
         return false;
     if (mount.tesselSecondary && !MountTesselSecondaryVolume(call, mount))
@@ -64,6 +58,10 @@ bool MountOneItem(MountCall &call, MountItem &mount) {
         return false;
     if (mount.type == "nfs")
         return MountNfsExport(call, mount);
+    if (mount.type == "native_netapp")
+        return MountNativeExport(call, mount);
+    if (mount.type == "unc")
+        return MountCifsShare(call, mount);
     return MountLunClone(call, mount);
 }
 

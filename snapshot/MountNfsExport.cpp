@@ -37,25 +37,6 @@ std::string SubPath(const std::string &path) {
     return second == std::string::npos ? std::string() : path.substr(second + 1);
 }
 
-// The mount host's addresses (host resolved: at least one) and this machine's.
-bool ExportAddresses(MountCall &call, std::set<std::string> &addresses) {
-    const std::vector<std::string> resolved = _KD_gethostbyname_(call.host.name.c_str());
-    for (const std::string &address : resolved) {
-        EvDebug().DebugJob(0, kMapTag, call.jobId, "Address: %s", address.c_str());
-        addresses.insert(address);
-    }
-    if (resolved.empty())
-        EvDebug().DebugJob(0, kMapTag, call.jobId,
-                           "Unable to get IP address list for host:[%s] the host is not "
-                           "resolvable from this machine, please check DNS settings and make "
-                           "sure that host [%s] is resolvable from this machine",
-                           call.host.name.c_str(), call.host.name.c_str());
-    std::set<std::string> local;
-    if (getLocalIPAddrs(local))
-        addresses.insert(local.begin(), local.end());
-    return !resolved.empty();
-}
-
 std::string ExportPath(MountCall &call, MountItem &mount, const std::string &subPath) {
     if (!mount.cluster)
         return "/vol/" + mount.cloneVolume + (subPath.empty() ? "" : "/" + subPath);
@@ -217,11 +198,30 @@ bool IdentifierPath(MountCall &call, MountItem &mount, const std::string &export
     return true;
 }
 
+} // namespace
+
+// The mount host's addresses (host resolved: at least one) and this machine's.
+bool ExportAddresses(MountCall &call, std::set<std::string> &addresses) {
+    const std::vector<std::string> resolved = _KD_gethostbyname_(call.host.name.c_str());
+    for (const std::string &address : resolved) {
+        EvDebug().DebugJob(0, kMapTag, call.jobId, "Address: %s", address.c_str());
+        addresses.insert(address);
+    }
+    if (resolved.empty())
+        EvDebug().DebugJob(0, kMapTag, call.jobId,
+                           "Unable to get IP address list for host:[%s] the host is not "
+                           "resolvable from this machine, please check DNS settings and make "
+                           "sure that host [%s] is resolvable from this machine",
+                           call.host.name.c_str(), call.host.name.c_str());
+    std::set<std::string> local;
+    if (getLocalIPAddrs(local))
+        addresses.insert(local.begin(), local.end());
+    return !resolved.empty();
+}
+
 std::string IdentifierPrefix(const MountItem &mount) {
     return mount.qmkType.empty() ? std::string() : "qmktype:" + mount.qmkType + ",";
 }
-
-} // namespace
 
 bool FindMountFileServer(MountCall &call, MountItem &mount) {
     bool skipProbe = false;

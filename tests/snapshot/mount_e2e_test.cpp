@@ -183,15 +183,4 @@ TEST(MountEndToEnd, UnreadableRequestSourceFailsTheItemBeforeAnythingIsMade) {
     EXPECT_EQ(0, sim::CallCount("CloneVolume"));
 }
 
-TEST(MountEndToEnd, MethodsNotInThisVersionFailBeforeAnythingIsMade) {
-    BackedUpJob backup({kClusterNfs});
-    backup[0].Update([](hostsim::ItemData &d) {
-        d.sourceDevice = "{lunuuid:\\\\UNC-NT_svm1\\\\share1,type:unc}";
-    });
-    EXPECT_EQ(1, backup.Mount());
-    EXPECT_EQ(HOST_ERR_VOLUME_CLONE_FAILED, backup[0].ErrorCode());
-    EXPECT_EQ(0, sim::CallCount("CloneVolume"));
-    EXPECT_TRUE(mounttest::CloneVolumesOf("svm1").empty());
-}
-
 } // namespace

@@ -48,6 +48,18 @@ BackedUpJob::BackedUpJob(const std::vector<std::size_t> &devices) {
         case kFilerLun:
             job.Add(preparetest::DeviceOf("filer7", "/vol/vol7/lun7"), uuid);
             break;
+        case kClusterNative:
+            job.Add(preparetest::NativeIdentifier("svm1", "/vol/volN", "/svm1/volN/data"), uuid);
+            break;
+        case kFilerNative:
+            job.Add(preparetest::NativeIdentifier("filer7", "/vol/vol9", "/vol/vol9/exp"), uuid);
+            break;
+        case kClusterCifs:
+            job.Add(preparetest::UncIdentifier("svm1", "share1"), uuid);
+            break;
+        case kFilerCifs:
+            job.Add(preparetest::UncIdentifier("filer7", "share7"), uuid);
+            break;
         default:
             job.Add(preparetest::NfsIdentifier("/vol/vol9/exp", "filer7"), uuid);
             break;
@@ -118,6 +130,15 @@ std::vector<std::string> ExportHosts(const std::string &system, const std::strin
                 return std::vector<std::string>(hosts.begin(), hosts.end());
             }
     return {"<no export>"};
+}
+
+std::vector<std::string> ExportEntriesOf(const std::string &system) {
+    sim::Lock lock(sim::WorldMutex());
+    std::vector<std::string> paths;
+    if (const sim::Vserver *unit = Unit(system))
+        for (const sim::Export7 &entry : unit->exports)
+            paths.push_back(entry.path);
+    return paths;
 }
 
 std::vector<std::string> MappingsOf(const std::string &system, const std::string &lunPath) {

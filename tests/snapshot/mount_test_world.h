@@ -16,6 +16,13 @@ enum : std::size_t {
     kFilerNfs,       // filer7 /vol/vol9/exp
     kItems
 };
+// Further devices, not part of the default job.
+enum : std::size_t {
+    kClusterNative = kItems, // svm1 native path /svm1/volN/data
+    kFilerNative,            // filer7 native path /vol/vol9/exp
+    kClusterCifs,            // svm1 share share1 at /volC/dir
+    kFilerCifs,              // filer7 share share7 at /vol/vol9/cifs
+};
 
 class BackedUpJob {
   public:
@@ -39,6 +46,8 @@ std::string ExportPolicyOf(const std::string &system, const std::string &volume)
 std::string JunctionOf(const std::string &system, const std::string &volume);
 // The rules of an export policy of a vserver: client match per rule, in order.
 std::vector<std::string> PolicyClients(const std::string &system, const std::string &policy);
+// The paths of a system's export entries (7-mode entries and those of native paths).
+std::vector<std::string> ExportEntriesOf(const std::string &system);
 // A 7-mode export entry's read-write and root hosts ("" entries when absent).
 std::vector<std::string> ExportHosts(const std::string &system, const std::string &path, bool root);
 // The igroups a LUN is mapped to.

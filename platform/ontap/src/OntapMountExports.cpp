@@ -1,5 +1,6 @@
 // ManageONTAP: NFS exports a mount makes and the unmount removes: cluster-mode export
-// policies assigned to a clone (and its qtree), and 7-mode export entries.
+// policies assigned to a clone (and its qtree), 7-mode export entries, and the export entries
+// of native paths (both modes).
 #include "OntapCall.h"
 #include "OntapVolumeNames.h"
 
@@ -108,10 +109,9 @@ int ManageONTAP::CreateNfsExport(const std::string &exportPath,
     ontap_detail::OntapCall call(*this, "CreateNfsExport", {exportPath});
     if (!call.Start())
         return 0;
-    if (OnCluster(call))
-        return call.Fail(MO_ERR_NOT_SUPPORTED, "7-mode export entries are not available here");
     const ontap_detail::NamedVolume named = ontap_detail::FindNamedVolume(call, exportPath);
-    if (!named.volume || exportPath.compare(0, 5, "/vol/") != 0)
+    const bool cluster = OnCluster(call);
+    if (!named.volume || (!cluster && exportPath.compare(0, 5, "/vol/") != 0))
         return call.Fail(MO_ERR_NO_VOLUME, "Path [" + exportPath + "] lies on no volume");
     if (rules.empty())
         return call.Fail(MO_ERR_INVALID_ARGUMENT, "An export needs a rule");
@@ -120,6 +120,9 @@ int ManageONTAP::CreateNfsExport(const std::string &exportPath,
         named.vserver->exports.push_back(sim::Export7());
         entry = &named.vserver->exports.back();
         entry->path = exportPath;
+        // A cluster entry is kept with its volume, and goes when the volume is destroyed.
+        if (cluster)
+            entry->actualPath = "/vol/" + named.volume->name;
     }
     FillEntry(*entry, rules.front());
     return call.Succeed();
@@ -153,6 +156,25 @@ int ManageONTAP::DeleteNfsExport(const std::string &exportPath) {
     unit->exports.erase(std::remove_if(unit->exports.begin(), unit->exports.end(),
                                        [&](const sim::Export7 &e) { return e.path == exportPath; }),
                         unit->exports.end());
+    return call.Succeed();
+}
+
+int ManageONTAP::DeleteNfsExport(const std::string &nativePath, const std::string &second) {
+    ontap_detail::OntapCall call(*this, "DeleteNfsExport", {nativePath, second});
+    if (!call.Start())
+        return 0;
+    const ontap_detail::NamedVolume named = ontap_detail::FindNamedVolume(call, nativePath);
+    if (!named.volume)
+        return call.Fail(MO_ERR_NO_VOLUME, "Path [" + nativePath + "] lies on no volume");
+    std::string path = nativePath;
+    if (!FindEntry(*named.vserver, path) && OnCluster(call))
+        path = "/" + named.volume->name;
+    if (!FindEntry(*named.vserver, path))
+        return call.Fail(MO_ERR_NOT_FOUND, "No NFS export of path [" + nativePath + "]");
+    std::vector<sim::Export7> &entries = named.vserver->exports;
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const sim::Export7 &e) { return e.path == path; }),
+                  entries.end());
     return call.Succeed();
 }
 

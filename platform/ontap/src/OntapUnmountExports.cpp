@@ -91,19 +91,3 @@ int ManageONTAP::GetVolumeCloneParent(const std::string &volume, std::string &pa
     return call.Succeed();
 }
 
-int ManageONTAP::DeleteNfsExport(const std::string &exportPath, const std::string &actualPath) {
-    ontap_detail::OntapCall call(*this, "DeleteNfsExport", {exportPath, actualPath});
-    if (!call.Start())
-        return 0;
-    for (sim::Vserver *vserver : call.Scope()) {
-        std::vector<sim::Export7> &entries = vserver->exports;
-        const auto found = std::find_if(entries.begin(), entries.end(), [&](const sim::Export7 &e) {
-            return e.path == exportPath;
-        });
-        if (found != entries.end()) {
-            entries.erase(found);
-            return call.Succeed();
-        }
-    }
-    return call.Fail(MO_ERR_NOT_FOUND, "No NFS export of path [" + exportPath + "]");
-}

@@ -287,11 +287,13 @@ class ManageONTAP {
     // ==== volume clones, LUN clones, initiator groups and mappings, exports and shares made
     //      for mounts, clone splits (mount and unmount)
     // (OntapVolumeClones.cpp, OntapVolumeRemoval.cpp, OntapMountLuns.cpp, OntapLunMappings.cpp,
-    //  OntapMountExports.cpp, OntapCloneSplits.cpp)
+    //  OntapMountExports.cpp, OntapCloneSplits.cpp, OntapMountShares.cpp)
     // Volume and path arguments name a volume as in the sections above (a name, "/vol/<vol>
     // [/...]", cluster mode also "/<vserver>/<vol>[/...]" or a junction path); a LUN path
     // ("/vol/<vol>/lun") therefore names its volume too. A volume named by nothing is 42.
     // Every create is whole or nothing: a failed call leaves the world as it was.
+    // A native-path export is removed by the native path the mount recorded, whatever path it
+    // was exported under (the two-text DeleteNfsExport below resolves it), on both modes.
     // - GetSnapList: see the snapshot deletion section.
     // - CloneVolume(volume, existed, snapName, cloneName): a FlexClone named cloneName of the
     //   volume as the snapshot holds it, in the parent's vserver and aggregate. When a volume
@@ -356,12 +358,30 @@ class ManageONTAP {
     //   name gets the rules instead) and assigns it to the volume and, with qtree set, to the
     //   qtree named by the path's component after the volume ("/<clone>/<qtree>"; 16 when the
     //   volume has no such qtree). 13 for an empty policy name.
-    // - CreateNfsExport(exportPath, rules): 7-mode only (14): the export entry of the path
-    //   with the first rule's hosts (an existing entry of the path is replaced). The path must
-    //   lie on a volume ("/vol/<vol>[/...]", 42 otherwise); 13 without a rule.
-    //   ModifyNfsExport(exportPath, rules): replaces the rules of an existing entry (16 none).
+    // - CreateNfsExport(exportPath, rules): the export entry of the path with the first rule's
+    //   hosts (an existing entry of the path is replaced); 13 without a rule. 7-mode: the path
+    //   must lie on a volume ("/vol/<vol>[/...]", 42 otherwise). Cluster mode (the export of
+    //   a native path, "/<volume>" or a junction path): any path that names a volume of the
+    //   vserver (42 otherwise); the entry belongs to that volume and goes when it is destroyed.
+    //   ModifyNfsExport(exportPath, rules): 7-mode only (14): replaces the rules of an existing
+    //   entry (16 none).
     // - DeleteNfsExport(exportPath): removes the 7-mode entry of that exact path; 16 when there
     //   is none, 14 in cluster mode.
+    // - DeleteNfsExport(nativePath, second): removes the export of a native path, both modes.
+    //   The native path names its volume (42 when none); the entry removed is the one of that
+    //   exact path, else in cluster mode the entry "/<volume>" of the volume it names (the path
+    //   a native mount exports "/<vserver>/<volume>[/dir]" under). So the native path the mount
+    //   recorded always reaches the export it made. 16 when there is no such entry. The second
+    //   text is not consulted.
+    // - ModifyShareCMODE(properties, vscanProfile, shareName, unc): cluster mode only (14): the
+    //   share of that name (names compare without regard to case, among the vservers the
+    //   connection sees; the UNC text is not consulted) gets the properties (when the list is
+    //   not empty, replacing its own) and the virus-scan profile (when not empty). 16 no such
+    //   share.
+    // - ModifyShare(browsable, shareName, unc): the share (found as above, both modes) gains or
+    //   loses the property "browsable". 16 no such share.
+    //   Shares are never made or removed by a mount: they go with the volume they lie on
+    //   (DestroyVolume), and property changes on a share that stays remain.
     // - DeleteNfsExportCMODE(policy): deletes the export policy; 16 when there is none, 13
     //   while a volume or qtree uses it, 13 for "default".
     // - LunCloneSplit(lunPath, flag, wait): the LUN clone no longer depends on its snapshot
@@ -402,7 +422,12 @@ class ManageONTAP {
     int ModifyNfsExport(const std::string &exportPath,
                         const std::vector<NFSSecurityRuleInfo_t> &rules);
     int DeleteNfsExport(const std::string &exportPath);
+    int DeleteNfsExport(const std::string &nativePath, const std::string &second);
     int DeleteNfsExportCMODE(const std::string &policy);
+    int ModifyShareCMODE(const std::vector<std::string> &properties,
+                         const std::string &vscanProfile, const std::string &shareName,
+                         const std::string &unc);
+    int ModifyShare(bool browsable, const std::string &shareName, const std::string &unc);
     int LunCloneSplit(const std::string &lunPath, bool flag, bool wait);
     int VolumeCloneSplit(const std::string &volume, bool wait);
     // ---- what only the unmount and the mapped test need (OntapUnmountExports.cpp,
@@ -417,10 +442,7 @@ class ManageONTAP {
     // - GetVolumeCloneParent(volume, parentVolume, parentSnapshot): the volume and snapshot a
     //   volume clone was made from; both empty for a volume that is not a clone or was split.
     //   42 no volume.
-    // - DeleteNfsExport(exportPath, actualPath): the native export form. 7-mode: removes the
-    //   entry of exportPath (16 none). Cluster mode: a native path "/<vserver>/<volume>[/...]"
-    //   or a junction path names its volume; a 7-mode style entry is never there, so the call
-    //   answers 16 ("no such export"). actualPath is not consulted.
+    // - DeleteNfsExport(nativePath, second): see above.
     // - UnAssignLunFromInitiator: see LUN provisioning.
     // - UncloneLunFromAFileUsingSnap(volume, snapName, lunPath, kind): as UncloneLunFromSnap.
     // - GetLunsForSnapShot(snapName, volume, found, lunPaths): the paths (as the volume had
@@ -437,7 +459,6 @@ class ManageONTAP {
     int GetVolumeExportPolicy(const std::string &volume, std::string &policy);
     int GetVolumeCloneParent(const std::string &volume, std::string &parentVolume,
                              std::string &parentSnapshot);
-    int DeleteNfsExport(const std::string &exportPath, const std::string &actualPath);
     int UncloneLunFromAFileUsingSnap(const std::string &volume, const std::string &snapName,
                                      const std::string &lunPath, const std::string &kind);
     int GetLunsForSnapShot(const std::string &snapName, const std::string &volume, bool &found,
