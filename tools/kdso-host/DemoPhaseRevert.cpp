@@ -4,7 +4,6 @@
 #include "DemoJob.h"
 #include "DemoPhases.h"
 
-#include "host/HostVocabulary.h"
 
 #include "sim/Find.h"
 #include "sim/World.h"
@@ -48,7 +47,7 @@ std::string Contents(const Watched &w, const char *edit = nullptr) {
     return *text;
 }
 
-// A snapped item and the data of its snapshot the demo watches.
+// An item whose snapshot the array holds, and the data of it the demo watches.
 struct Pick {
     hostsim::SnapItem *item = nullptr;
     Watched watched;
@@ -67,8 +66,8 @@ std::vector<std::string> Location(hostsim::SnapItem *item) {
     return parts;
 }
 
-// The first snapped item (last when fromEnd) not yet taken whose LUN (wantLun) or whose
-// volume's first file is in the world.
+// The first item (last when fromEnd) not yet taken whose snapshot the array holds and whose
+// LUN (wantLun) or volume's first file is in the world.
 Pick Choose(DemoJob &job, bool wantLun, bool fromEnd, const std::vector<Pick> &taken) {
     std::vector<hostsim::SnapItem *> items = job.Items(false);
     if (fromEnd)
@@ -78,11 +77,12 @@ Pick Choose(DemoJob &job, bool wantLun, bool fromEnd, const std::vector<Pick> &t
         const bool used = std::any_of(taken.begin(), taken.end(),
                                       [&](const Pick &p) { return p.item == item; });
         const std::vector<std::string> where = Location(item);
-        if (used || item->Data().status != KDSO::SNAP_STATUS_SNAPPED || where.size() != 4)
+        if (used || where.size() != 4)
             continue;
+        // Only an item whose snapshot the array holds can be reverted.
         sim::Vserver *unit = sim::FindSystem(sim::TheWorld(), where[0]);
         sim::Volume *volume = unit ? sim::FindVolume(*unit, where[1]) : nullptr;
-        if (!volume)
+        if (!volume || !sim::FindSnapshot(*volume, where[2]))
             continue;
         if (wantLun && sim::FindLun(*unit, where[3]))
             return {item, {"LUN " + where[0] + ":" + where[3], where[0], "", where[3], ""}};
