@@ -204,7 +204,16 @@ bool PrepareMountItem(MountCall &call, MountItem &mount) {
     if (!LocateSnapshot(call, mount) || !ReadSourceAndRequest(mount))
         return false;
     SetONTAPObject(call.ontap, mount.array, call.util, MONTAP_CONNECT_HTTP);
-    call.ontap.OpenConnection();
+    // The mode decides every later step: it is read from a connection that was made, never
+    // guessed from one that failed.
+    if (call.ontap.OpenConnection() != 1) {
+        std::string error;
+        call.ontap.GetLastError(error);
+        const std::string text = "Connection failed. Error[" + error + "]";
+        item->ReportMessage(2, text.c_str());
+        item->SetErrorCode(HOST_ERR_ARRAY_NOT_REACHABLE, text.c_str());
+        return false;
+    }
     if (!ParseIdentifier(call, mount))
         return false;
     mount.cluster = call.ontap.IsCluster();

@@ -184,3 +184,24 @@ TEST(MountEndToEnd, UnreadableRequestSourceFailsTheItemBeforeAnythingIsMade) {
 }
 
 } // namespace
+
+namespace {
+
+// The item's mode is read from a connection that was made: a failed connect fails the item
+// (60522, the array's text) before anything is cloned, whatever mode the array has.
+TEST(MountEndToEnd, ConnectionThatFailsBeforeTheModeIsKnownFailsTheItem) {
+    for (const std::size_t source : {std::size_t(kClusterNfs), std::size_t(kClusterLun),
+                                     std::size_t(kFilerNfs)}) {
+        sim::ResetWorld();
+        BackedUpJob backup({source});
+        sim::FailNext("OpenConnection", 34, "injected unreachable");
+        EXPECT_EQ(1, backup.Mount()) << source;
+        EXPECT_EQ(kMapFailed, backup[0].Status()) << source;
+        EXPECT_EQ(HOST_ERR_ARRAY_NOT_REACHABLE, backup[0].ErrorCode()) << source;
+        EXPECT_NE(std::string::npos, backup[0].ErrorText().find("injected unreachable")) << source;
+        EXPECT_EQ(0, sim::CallCount("CloneVolume")) << source;
+        EXPECT_EQ(0, sim::CallCount("CloneLunFromSnap")) << source;
+    }
+}
+
+} // namespace
