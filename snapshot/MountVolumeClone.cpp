@@ -7,6 +7,7 @@
 #include "host/SettingsReaders.h"
 #include "kd/KdSleep.h"
 #include "snapshot/MountNames.h"
+#include "snapshot/MountSecondaryLayout.h"
 #include "snapshot/MountSteps.h"
 
 #include <vector>
@@ -127,7 +128,11 @@ bool AfterClone(MountCall &call, MountItem &mount, bool cloned) {
         item->LogMessage(1, kMapTag, "Successfully cloned the volume. Already existed:[%s].",
                          BoolText(mount.cloneExisted));
     if (mount.IsNas() && !mount.cluster)
-        return true;
+        return !mount.dfmSecondary ||
+               MakeSecondaryVolumeLookLikePrimaryVolume(
+                   call.jobId, item, mount.backupInstanceId, mount.dataSetId, mount.dfmServer,
+                   mount.array, mount.primary, mount.cloneVolume, mount.snapName, mount.path,
+                   mount.primaryVolume, mount.primarySnapName, mount.primaryPath, mount.qmkType);
     if (mount.IsNas()) {
         if (mount.cloneExisted)
             item->LogMessage(1, kMapTag, "%s",
@@ -151,11 +156,12 @@ bool AfterClone(MountCall &call, MountItem &mount, bool cloned) {
 
 bool CloneVolumeForMount(MountCall &call, MountItem &mount) {
     KDSO::SnapInfo *item = mount.item;
-    if (mount.IsNas() && !mount.cluster && (mount.snapVault || mount.dfmSecondary)) {
-        // Such a clone needs the secondary made writable first, which this version lacks.
+    if (mount.IsNas() && !mount.cluster && mount.snapVault) {
+        // Such a clone needs the SnapVault secondary made writable first, which this version
+        // lacks.
         FailItem(item, HOST_ERR_VOLUME_CLONE_FAILED,
-                 "Error:Mounting a 7-mode secondary copy over NAS is not available in this "
-                 "version. Snap:[" +
+                 "Error:Mounting a 7-mode SnapVault secondary copy over NAS is not available in "
+                 "this version. Snap:[" +
                      mount.snapName + "] of volume:[" + mount.volume + "]");
         return false;
     }

@@ -58,7 +58,7 @@ TEST(MountSecondary, SevenModeNasSecondaryIsRefusedBeforeAnythingIsMade) {
     KDSO::SnapInfo *items[] = {&item};
     EXPECT_EQ(1, kdso_mapSnaps(items, 1, &util));
     EXPECT_EQ(HOST_ERR_VOLUME_CLONE_FAILED, item.ErrorCode()) << item.ErrorText();
-    EXPECT_NE(std::string::npos, item.ErrorText().find("7-mode secondary copy"))
+    EXPECT_NE(std::string::npos, item.ErrorText().find("7-mode SnapVault secondary copy"))
         << item.ErrorText();
     EXPECT_EQ(0, sim::CallCount("CloneVolume"));
 }
