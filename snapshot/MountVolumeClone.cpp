@@ -7,6 +7,8 @@
 #include "host/SettingsReaders.h"
 #include "kd/KdSleep.h"
 #include "snapshot/MountNames.h"
+#include "snapshot/MountSecondaryLayout.h"
+#include "snapshot/MountSnapVaultWritable.h"
 #include "snapshot/MountSteps.h"
 
 #include <vector>
@@ -126,8 +128,17 @@ bool AfterClone(MountCall &call, MountItem &mount, bool cloned) {
     if (cloned)
         item->LogMessage(1, kMapTag, "Successfully cloned the volume. Already existed:[%s].",
                          BoolText(mount.cloneExisted));
-    if (mount.IsNas() && !mount.cluster)
-        return true;
+    if (mount.IsNas() && !mount.cluster) {
+        if (mount.snapVault && !MakeSnapVaultSecVolumeWritable(
+                                   call.jobId, item, mount.array, mount.cloneVolume, mount.snapName,
+                                   mount.path, mount.createTime, mount.snapVault))
+            return false;
+        return !mount.dfmSecondary ||
+               MakeSecondaryVolumeLookLikePrimaryVolume(
+                   call.jobId, item, mount.backupInstanceId, mount.dataSetId, mount.dfmServer,
+                   mount.array, mount.primary, mount.cloneVolume, mount.snapName, mount.path,
+                   mount.primaryVolume, mount.primarySnapName, mount.primaryPath, mount.qmkType);
+    }
     if (mount.IsNas()) {
         if (mount.cloneExisted)
             item->LogMessage(1, kMapTag, "%s",
@@ -151,14 +162,6 @@ bool AfterClone(MountCall &call, MountItem &mount, bool cloned) {
 
 bool CloneVolumeForMount(MountCall &call, MountItem &mount) {
     KDSO::SnapInfo *item = mount.item;
-    if (mount.IsNas() && !mount.cluster && (mount.snapVault || mount.dfmSecondary)) {
-        // Such a clone needs the secondary made writable first, which this version lacks.
-        FailItem(item, HOST_ERR_VOLUME_CLONE_FAILED,
-                 "Error:Mounting a 7-mode secondary copy over NAS is not available in this "
-                 "version. Snap:[" +
-                     mount.snapName + "] of volume:[" + mount.volume + "]");
-        return false;
-    }
     const std::string normalized = GetNormalizedSnapName(mount.snapName);
     item->LogMessage(2, kMapTag, "Normalized snap name is [%s]", normalized.c_str());
     if (mount.cloneAllowed && item->IsStateFlagSet(SNAP_STATE_FLEXGROUP_VOLUME)) {

@@ -8,4 +8,6 @@ target_sources(snapshot_tests PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/mount_serial_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mount_test_cifs.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mount_test_native.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/mount_test_secondary_dfm.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/mount_test_secondary_snapvault.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mount_test_world.cpp)

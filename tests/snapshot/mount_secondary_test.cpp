@@ -4,6 +4,7 @@
 #include "hostsim/SnapItem.h"
 #include "sim/Builder.h"
 #include "sim/Counters.h"
+#include "sim/Faults.h"
 #include "sim/World.h"
 #include "snapshot/MapSnaps.h"
 
@@ -50,17 +51,30 @@ hostsim::ItemData SecondaryItem(const std::string &sourceDevice) {
     return data;
 }
 
-TEST(MountSecondary, SevenModeNasSecondaryIsRefusedBeforeAnythingIsMade) {
+TEST(MountSecondary, SevenModeNasSnapVaultSecondaryIsMountedFromAWritableClone) {
     BuildSecondaryWorld();
     hostsim::SnapItem item(
         SecondaryItem("{lunuuid:\\/vol\\/privol\\/q1,type:nfs,targethostname:pri}"));
     hostsim::OSUtil util(77);
     KDSO::SnapInfo *items[] = {&item};
+    EXPECT_EQ(0, kdso_mapSnaps(items, 1, &util)) << item.ErrorText();
+    EXPECT_EQ(KDSO::SNAP_STATUS_MAPPED, item.Status());
+    EXPECT_EQ(1, sim::CallCount("CloneVolume"));
+    // The clone is asked for its relationships (it has none), so nothing is restored.
+    EXPECT_EQ(1, sim::CallCount("GetSecondarySnapVaultRelations"));
+    EXPECT_EQ(0, sim::CallCount("InPlaceVolumeRestoreFromSnap2"));
+}
+
+TEST(MountSecondary, SnapVaultStepThatFailsEndsTheItemBeforeTheExport) {
+    BuildSecondaryWorld();
+    sim::FailNext("GetSecondarySnapVaultRelations", 13, "refused");
+    hostsim::SnapItem item(
+        SecondaryItem("{lunuuid:\\/vol\\/privol\\/q1,type:nfs,targethostname:pri}"));
+    hostsim::OSUtil util(77);
+    KDSO::SnapInfo *items[] = {&item};
     EXPECT_EQ(1, kdso_mapSnaps(items, 1, &util));
-    EXPECT_EQ(HOST_ERR_VOLUME_CLONE_FAILED, item.ErrorCode()) << item.ErrorText();
-    EXPECT_NE(std::string::npos, item.ErrorText().find("7-mode secondary copy"))
-        << item.ErrorText();
-    EXPECT_EQ(0, sim::CallCount("CloneVolume"));
+    EXPECT_NE(KDSO::SNAP_STATUS_MAPPED, item.Status());
+    EXPECT_EQ(0, sim::CallCount("CreateNfsExport"));
 }
 
 } // namespace

@@ -58,20 +58,26 @@ bool StartOnDataset(ontap_detail::OntapCall &call, const std::string &dataSetId)
     return false;
 }
 
+VersionMemberInfoDuplicate DescribeVersion(const std::vector<sim::BackupMember> &members) {
+    VersionMemberInfoDuplicate version;
+    for (const sim::BackupMember &member : members) {
+        SnapMemberInfo snapMember;
+        snapMember.sPrimaryPath = member.primaryPath;
+        snapMember.sSecondaryPath = member.secondaryPath;
+        version.vSnapMembers.push_back(snapMember);
+    }
+    return version;
+}
+
 DFMBackupInstanceInfoDuplicate DescribeBackup(const sim::BackupInstance &backup) {
     DFMBackupInstanceInfoDuplicate info;
     info.stAttr1 = static_cast<MOValue64>(backup.id);
     info.sAttr2 = backup.datasetId;
     info.iNodeId = backup.nodeId;
     info.sNodeName = backup.nodeName;
-    VersionMemberInfoDuplicate version;
-    for (const sim::BackupMember &member : backup.members) {
-        SnapMemberInfo snapMember;
-        snapMember.sPrimaryPath = member.primaryPath;
-        snapMember.sSecondaryPath = member.secondaryPath;
-        version.vSnapMembers.push_back(snapMember);
-    }
-    info.vVersionMembers.push_back(version);
+    info.vVersionMembers.push_back(DescribeVersion(backup.members));
+    for (const std::vector<sim::BackupMember> &members : backup.laterVersions)
+        info.vVersionMembers.push_back(DescribeVersion(members));
     return info;
 }
 

@@ -11,6 +11,7 @@ std::string StartServerJob(World &world, ManagementServer &server, const std::st
     job.kind = kind;
     job.endMs = world.clock.nowMs + server.jobMs;
     job.status = job.runningStatus;
+    job.finalStatus = server.jobFinalStatus;
     job.onComplete = std::move(effect);
     server.jobs.push_back(job);
     return server.jobs.back().id;

@@ -467,6 +467,24 @@ class ManageONTAP {
                                  const std::vector<std::string> &initiators, bool &assigned,
                                  std::vector<std::string> &groups);
 
+    // 7-mode SnapVault secondaries made writable (OntapSnapVaultSecondary.cpp); cluster-mode
+    // arrays answer 14, a volume named by nothing 42.
+    // - GetSecondarySnapVaultRelations(relations, volume): the vault relationships whose
+    //   destination is that volume of the connected filer, in the world's order: sAttr1 the
+    //   source path, sDstPath the destination path, both "<filer>:/vol/<volume>[/<qtree>]".
+    // - DeleteSecondarySnapVaultRelation(relation): removes the vault relationship with that
+    //   destination path (sDstPath) on the connected filer; 16 when there is none.
+    // - InPlaceVolumeRestoreFromSnap2(volume, snapName, flag, createTime, snapVault): the
+    //   volume's files and LUNs become those of the snapshot and the volume becomes writable.
+    //   16 for a snapshot the volume lacks, 13 when createTime is not 0 and differs from the
+    //   snapshot's, 13 while a vault relationship still has the volume as its destination.
+    //   The flags change nothing.
+    bool GetSecondarySnapVaultRelations(std::vector<SnapVaultInfo> &relations,
+                                        const std::string &volume);
+    int DeleteSecondarySnapVaultRelation(const SnapVaultInfo &relation);
+    int InPlaceVolumeRestoreFromSnap2(const std::string &volume, const std::string &snapName,
+                                      bool flag, std::int64_t createTime, bool snapVault);
+
     // ==== snapshot deletion (delete and reconcile)
     // (OntapSnapshotDelete.cpp) Volume arguments name a volume as for the snapshot operations
     // above (42 when they name none).

@@ -43,7 +43,8 @@ class ManageONTAPDFMBase {
     //   accepted and change nothing; the members' logins are never written anywhere.
     // - DFMBackupInstanceList: the backups of the dataset (every dataset when empty) with that
     //   id (every id when 0 or less): id, dataset id, node id and name, one version whose
-    //   snapshot members carry the primary and secondary paths. An unknown dataset is error
+    //   snapshot members carry the primary and secondary paths (then one per later version of
+    //   the backup, sim::BackupInstance::laterVersions). An unknown dataset is error
     //   88; no matching backup succeeds with an empty list.
     // - DFMDatasetList: the dataset with that id (every dataset when empty) of that storage
     //   service (when both the argument and the dataset's own storage service are set they
@@ -81,6 +82,21 @@ class ManageONTAPDFMBase {
     int DFMRevert(std::string &jobId, int backupInstanceId, const std::string &dataSetId,
                   const std::vector<PathInfoDfm> &paths, const std::string &storageServiceId,
                   const std::string &storageServiceNodeId, int flags, int reserved);
+
+    // Restore (DfmRestore.cpp): DFMRestore(jobId, backupInstanceId, dataSetId, paths, ...)
+    // starts one "restore" job for the backup with that id of the dataset and returns its id.
+    // Each path (PathInfoDfm::sPath) names a backup member by its primary path
+    // ("<file server>:<path>"); the job copies the files of that member's secondary qtree (the
+    // last element of its secondary path) into the root of the restore volume
+    // (sRestoreVolume) on the restore file server (sRestoreHostName), when it ends: a file
+    // "/<qtree>/<rest>" becomes "/<rest>", replacing a file of that name. Logins, passwords
+    // and snapshot names of the paths are accepted and never stored. Errors, with nothing
+    // started: 88 for an unknown dataset, 13 without paths, 54 for a backup the dataset does
+    // not hold, a path no member of it has, or a restore file server the world lacks, 42 for
+    // a restore volume that file server lacks. The two texts and two numbers change nothing.
+    int DFMRestore(std::string &jobId, int backupInstanceId, const std::string &dataSetId,
+                   const std::vector<RestorePathInfoDfm> &paths, const std::string &reserved1,
+                   const std::string &reserved2, int reserved3, int reserved4);
 
     // ==== backup deletion and moved snapshots (delete and reconcile)
     // (DfmBackupDelete.cpp) The file server is named as array management names it: a 7-mode

@@ -8,7 +8,8 @@
 namespace sim {
 
 // Starts a job of that kind on the server; its effect (may be empty) runs when the clock
-// reaches its end, with finalStatus 7 (succeeded) unless the effect's caller sets another.
+// reaches its end, with the server's jobFinalStatus (7, succeeded, unless a test sets another)
+// as its finalStatus, which the caller may still change.
 // Returns the job's id.
 std::string StartServerJob(World &world, ManagementServer &server, const std::string &kind,
                            std::function<void(World &)> effect);

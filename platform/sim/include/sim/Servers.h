@@ -93,6 +93,8 @@ struct BackupInstance {
     std::string nodeName = "Backup";
     std::vector<BackupMember> members;
     BackupLocation location;
+    // Further versions of the backup, listed after the one of members.
+    std::vector<std::vector<BackupMember>> laterVersions;
 };
 
 struct ServerJob {
@@ -117,6 +119,7 @@ struct ManagementServer {
     int versionMajor = 9;
     int versionMinor = 5;
     std::int64_t jobMs = 60000;                   // how long a job takes on the world's clock
+    int jobFinalStatus = 7; // the status the server's jobs end with (7 succeeded)
     std::map<std::string, std::string> hostNames; // file server -> the name the server knows
     std::vector<Dataset> datasets;
     std::vector<StorageService> storageServices;
