@@ -78,6 +78,11 @@ int CloneInsideVolumeClone(MountCall &call, MountItem &mount, LunClone &clone) {
     mount.item->LogMessage(1, kMapTag, "New Vol FS Path: [%s]", sourceInClone.c_str());
     clone.volume = mount.cloneVolume;
     DebugWaitFor("LunClone.debug");
+    if (mount.cloneFromFile) {
+        mount.item->LogMessage(1, kMapTag, "%s", "This is lrep cmode trying clone from a file");
+        return call.ontap.CloneLunFromAFileUsingSnap(mount.cloneVolume, mount.snapName,
+                                                     sourceInClone, clone.path, clone.existed);
+    }
     return call.ontap.CloneLunFromSnap2(mount.cloneVolume, mount.snapName, sourceInClone,
                                         clone.path, mount.createTime, clone.existed, true);
 }
@@ -87,6 +92,11 @@ int CloneBesideSource(MountCall &call, MountItem &mount, LunClone &clone) {
     GetClonePath(call.jobId, mount.path, clone.name, clone.path, false);
     LogCloneName(mount, clone);
     clone.volume = mount.volume;
+    if (mount.cloneFromFile) {
+        mount.item->LogMessage(1, kMapTag, "%s", "This is lrep cmode trying clone from a file");
+        return call.ontap.CloneLunFromAFileUsingSnap(mount.volume, mount.snapName, mount.path,
+                                                     clone.path, clone.existed);
+    }
     if (mount.item->IsStateFlagSet(SNAP_STATE_LUN_CLONE_INSTEAD_OF_SNAPSHOT)) {
         std::vector<LunInfo_t> luns;
         clone.existed = call.ontap.GetLunsInfo(luns, clone.path, "") == 1 && !luns.empty();
@@ -98,12 +108,6 @@ int CloneBesideSource(MountCall &call, MountItem &mount, LunClone &clone) {
 
 bool MakeLunClone(MountCall &call, MountItem &mount, LunClone &clone) {
     KDSO::SnapInfo *item = mount.item;
-    if (mount.cloneFromFile) {
-        FailItem(item, HOST_ERR_LUN_CLONE_FAILED,
-                 "Error:Cloning a LUN from a file is not available in this version. Snap:[" +
-                     mount.snapName + "]");
-        return false;
-    }
     int made = 0;
     if (InVolumeClonePath(mount) && mount.tesselSecondary) {
         clone.path = ReplaceVolumeNameInFSPath(mount.path, mount.cloneVolume);

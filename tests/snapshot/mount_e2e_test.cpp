@@ -190,8 +190,8 @@ namespace {
 // The item's mode is read from a connection that was made: a failed connect fails the item
 // (60522, the array's text) before anything is cloned, whatever mode the array has.
 TEST(MountEndToEnd, ConnectionThatFailsBeforeTheModeIsKnownFailsTheItem) {
-    for (const std::size_t source : {std::size_t(kClusterNfs), std::size_t(kClusterLun),
-                                     std::size_t(kFilerNfs)}) {
+    for (const std::size_t source :
+         {std::size_t(kClusterNfs), std::size_t(kClusterLun), std::size_t(kFilerNfs)}) {
         sim::ResetWorld();
         BackedUpJob backup({source});
         sim::FailNext("OpenConnection", 34, "injected unreachable");
@@ -202,6 +202,29 @@ TEST(MountEndToEnd, ConnectionThatFailsBeforeTheModeIsKnownFailsTheItem) {
         EXPECT_EQ(0, sim::CallCount("CloneVolume")) << source;
         EXPECT_EQ(0, sim::CallCount("CloneLunFromSnap")) << source;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Clone from a file (option 0x40000000): the LUN clone is made by the file-clone call, from
+// what the snapshot holds, and is mapped and seen like any other.
+TEST(MountEndToEnd, CloneFromAFileMakesTheLunCloneFromTheSnapshot) {
+    BackedUpJob backup({kClusterLun});
+    backup[0].Update(
+        [](hostsim::ItemData &d) { d.optionBits |= SNAP_OPT_LREP_INQ_NAME_FROM_METADATA; });
+    EXPECT_EQ(0, backup.Mount());
+    EXPECT_EQ(kMapped, backup[0].Status());
+    EXPECT_EQ(1, sim::CallCount("CloneLunFromAFileUsingSnap"));
+    EXPECT_EQ(0, sim::CallCount("CloneLunFromSnap"));
+    sim::ResetWorld();
+    BackedUpJob again({kClusterLun});
+    again[0].Update(
+        [](hostsim::ItemData &d) { d.optionBits |= SNAP_OPT_LREP_INQ_NAME_FROM_METADATA; });
+    sim::FailNext("CloneLunFromAFileUsingSnap", 8, "injected no space");
+    EXPECT_EQ(1, again.Mount());
+    EXPECT_EQ(HOST_ERR_CLONE_OUT_OF_SPACE, again[0].ErrorCode());
 }
 
 } // namespace

@@ -336,6 +336,11 @@ class ManageONTAP {
     //   CloneLunFromSnap, from the snapshot of that name of volume (the volume clone, which
     //   carries its parent's snapshot); a createTime other than 0 must equal the snapshot's
     //   (else 16). flag is not consulted.
+    // - CloneLunFromAFileUsingSnap(volume, snapName, path, clonePath, existed): a LUN clone at
+    //   clonePath of what the snapshot holds at path: a LUN of that path, else a file of the
+    //   volume at that path ("/vol/<volume>/<file>"), whose contents the new LUN holds. The
+    //   snapshot is busy for the clone as for CloneLunFromSnap, whose refusals it shares; 16
+    //   when the snapshot holds neither. existed: a LUN was already at clonePath (1).
     // - LunSetSerialNumber(lunPath, serial): sets the LUN's serial (13 unless 12 printable
     //   characters; 16 no LUN). GetLunSerialNumber(lunPath, serial): reads it (16 no LUN).
     // - AssignLunToInitiator(groups, lunPath): for each record in order: a group of that name
@@ -408,6 +413,9 @@ class ManageONTAP {
     int CloneLunFromSnap2(const std::string &volume, const std::string &snapName,
                           const std::string &lunPath, const std::string &clonePath,
                           std::int64_t createTime, bool &existed, bool flag);
+    int CloneLunFromAFileUsingSnap(const std::string &volume, const std::string &snapName,
+                                   const std::string &path, const std::string &clonePath,
+                                   bool &existed);
     int LunSetSerialNumber(const std::string &lunPath, const std::string &serial);
     int GetLunSerialNumber(const std::string &lunPath, std::string &serial);
     int AssignLunToInitiator(std::vector<LunIgroupAssign_t> &groups, const std::string &lunPath);
