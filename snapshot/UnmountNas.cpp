@@ -166,8 +166,17 @@ struct PolicyCleanUp {
     bool deleted = false;
 };
 
-// Puts "default" back wherever the volume or its qtrees use the clone's own policy (a
-// Tessel-secondary volume's other policies are its owner's), then deletes that policy.
+// The policy the volume had before the mount replaced it: a Tessel-secondary mount records it
+// in the snap device as its last field (",exportpolicy:<name>}"); "default" when none is.
+std::string PolicyToPutBack(const UnmountItem &mount) {
+    const std::string recorded =
+        deformatString(ValueAfter(SnapDevice(mount.item), ",exportpolicy:", "}", true));
+    return recorded.empty() ? std::string("default") : recorded;
+}
+
+// Puts back the volume's own policy (see above) where the volume uses the clone's own policy,
+// and "default" where its qtrees do (a Tessel-secondary volume's other qtree policies are its
+// owner's), then deletes the clone's policy.
 void CleanUpExportPolicy(UnmountCall &call, UnmountItem &mount, PolicyCleanUp &cleanUp) {
     if (!GetNormalizedExportPolicyNameCMODE(mount.cloneVolume, cleanUp.policy)) {
         EvDebug().DebugJob(0, kUnmapTag, call.jobId, "%s",
@@ -184,7 +193,7 @@ void CleanUpExportPolicy(UnmountCall &call, UnmountItem &mount, PolicyCleanUp &c
     std::string current;
     if (call.ontap.GetVolumeExportPolicy(mount.cloneVolume, current) == 1 &&
         current == cleanUp.policy) {
-        if (call.ontap.ModifyVolumeCMODE(mount.cloneVolume, "", "", "default") == 1)
+        if (call.ontap.ModifyVolumeCMODE(mount.cloneVolume, "", "", PolicyToPutBack(mount)) == 1)
             EvDebug().debugLvl(0,
                                "Successfully de-coupled the export policy [%s] associated with "
                                "the volume [%s]",

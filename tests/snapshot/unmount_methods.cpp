@@ -74,21 +74,16 @@ void TesselSecondary(BackedUpJob &backup) {
 
 std::vector<MountMethod> MountMethods() {
     return {
-        {"ClusterLunBesideSource", mounttest::kClusterLun, Nothing, 0, {}},
-        {"ClusterLunInVolumeClone", mounttest::kClusterLun, Dedicated, 0, {}},
-        {"ClusterLunOfSecondaryCopy", mounttest::kClusterLun, SecondaryCopy, 0, {}},
-        {"FilerLunBesideSource", mounttest::kFilerLun, Nothing, 0, {}},
-        {"FilerLunInVolumeClone", mounttest::kFilerLun, Dedicated, 0, {}},
-        {"ClusterNfs", mounttest::kClusterNfs, Nothing, 0, {}},
-        {"ClusterNfsDedicated", mounttest::kClusterNfs, Dedicated, 0, {}},
-        {"FilerNfs", mounttest::kFilerNfs, Nothing, 0, {}},
-        {"VmwareLun", mounttest::kClusterLun, Vmware, 1, {}},
-        {"TesselSecondaryNfs",
-         mounttest::kClusterNfs,
-         TesselSecondary,
-         0,
-         {"  left: volume-policy cluster1/svm1/volN default\n",
-          "  lost: volume-policy cluster1/svm1/volN pol1\n"}},
+        {"ClusterLunBesideSource", mounttest::kClusterLun, Nothing, 0},
+        {"ClusterLunInVolumeClone", mounttest::kClusterLun, Dedicated, 0},
+        {"ClusterLunOfSecondaryCopy", mounttest::kClusterLun, SecondaryCopy, 0},
+        {"FilerLunBesideSource", mounttest::kFilerLun, Nothing, 0},
+        {"FilerLunInVolumeClone", mounttest::kFilerLun, Dedicated, 0},
+        {"ClusterNfs", mounttest::kClusterNfs, Nothing, 0},
+        {"ClusterNfsDedicated", mounttest::kClusterNfs, Dedicated, 0},
+        {"FilerNfs", mounttest::kFilerNfs, Nothing, 0},
+        {"VmwareLun", mounttest::kClusterLun, Vmware, 1},
+        {"TesselSecondaryNfs", mounttest::kClusterNfs, TesselSecondary, 0},
     };
 }
 

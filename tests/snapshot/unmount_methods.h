@@ -13,10 +13,6 @@ struct MountMethod {
     std::size_t device;
     std::function<void(mounttest::BackedUpJob &)> setUp;
     int mountResult; // 1 for VMware LUNs: the ESX host shows no device here
-    // What the unmount cannot put back until the mount records it: a Tessel-secondary
-    // volume's own export policy, which the mount replaces and does not record, comes back
-    // as "default".
-    std::vector<std::string> unrecorded;
 };
 
 std::vector<MountMethod> MountMethods();

@@ -78,12 +78,7 @@ class Sweep {
 
     void Check(Tally &tally, const std::string &run) {
         ++tally.pairs;
-        std::string found = unmounttest::Differences(before_, unmounttest::CaptureWorld());
-        for (const std::string &line : method_.unrecorded) {
-            const std::size_t at = found.find(line);
-            if (at != std::string::npos)
-                found.erase(at, line.size());
-        }
+        const std::string found = unmounttest::Differences(before_, unmounttest::CaptureWorld());
         if (!found.empty())
             tally.findings.push_back(std::string(method_.name) + " " + run + ":\n" + found);
     }
