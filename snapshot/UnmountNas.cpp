@@ -239,9 +239,7 @@ void RemoveStrayCloneOfTesselItem(UnmountCall &call, UnmountItem &mount) {
     PolicyCleanUp cleanUp;
     if (ordinary.type == "nfs")
         CleanUpExportPolicy(call, ordinary, cleanUp);
-    const std::string vserver = VserverOf(mount.path);
-    if (RemoveVolumeClone(call, ordinary, "/" + vserver + "/" + ordinary.cloneVolume) !=
-        VolumeRemoval::OfflineFailed)
+    if (RemoveVolumeClone(call, ordinary, ordinary.cloneVolume) != VolumeRemoval::OfflineFailed)
         DeleteLeftOverPolicy(call, cleanUp);
 }
 
@@ -265,16 +263,14 @@ UnmountStep RemoveNasVolumeClone(UnmountCall &call, UnmountItem &mount) {
         RemoveStrayCloneOfTesselItem(call, mount);
         return UnmountStep::Succeeded;
     }
-    std::string text = mount.cloneVolume;
-    if (mount.cluster) {
-        const std::string vserver = VserverOf(mount.path);
-        if (vserver.empty()) {
-            item->LogMessage(2, kUnmapTag, "Error:Invalid path [%s]", mount.path.c_str());
-            return UnmountStep::End;
-        }
-        text = "/" + vserver + "/" + mount.cloneVolume;
+    if (mount.cluster && VserverOf(mount.path).empty()) {
+        item->LogMessage(2, kUnmapTag, "Error:Invalid path [%s]", mount.path.c_str());
+        return UnmountStep::End;
     }
-    switch (RemoveVolumeClone(call, mount, text)) {
+    // The clone goes by its name alone. A cluster CIFS path ("/<junction>/dir") carries no
+    // vserver, and "/<first part>/<clone>" would then name the volume mounted at that junction:
+    // the source volume, taken offline and destroyed in the clone's place.
+    switch (RemoveVolumeClone(call, mount, mount.cloneVolume)) {
     case VolumeRemoval::Missing:
         DeleteLeftOverPolicy(call, cleanUp);
         return UnmountStep::Succeeded;

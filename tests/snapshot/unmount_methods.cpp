@@ -70,6 +70,30 @@ void TesselSecondary(BackedUpJob &backup) {
     });
 }
 
+// The share a CIFS mount needs: made by the storage administrator on the clone's path, as the
+// snapshot's share name on that system.
+std::string ClusterShareLine(BackedUpJob &backup) {
+    return "share cluster1/svm1/" + backup.Snapshot() + "_share1_0 /volC_" + backup.Snapshot() +
+           "_KDclone/dir";
+}
+
+std::string FilerShareLine(BackedUpJob &backup) {
+    return "share filer7/filer7/" + backup.Snapshot() + "_share7_0 /vol/vol9_" + backup.Snapshot() +
+           "_KDclone/cifs";
+}
+
+void ClusterShare(BackedUpJob &backup) {
+    sim::Builder()
+        .Cluster("cluster1")
+        .Vserver("svm1")
+        .Share(backup.Snapshot() + "_share1_0", "/volC_" + backup.Snapshot() + "_KDclone/dir");
+}
+
+void FilerShare(BackedUpJob &backup) {
+    sim::Builder().Filer("filer7").Share(backup.Snapshot() + "_share7_0",
+                                         "/vol/vol9_" + backup.Snapshot() + "_KDclone/cifs");
+}
+
 } // namespace
 
 std::vector<MountMethod> MountMethods() {
@@ -84,6 +108,10 @@ std::vector<MountMethod> MountMethods() {
         {"FilerNfs", mounttest::kFilerNfs, Nothing, 0},
         {"VmwareLun", mounttest::kClusterLun, Vmware, 1},
         {"TesselSecondaryNfs", mounttest::kClusterNfs, TesselSecondary, 0},
+        {"ClusterNativeExport", mounttest::kClusterNative, Nothing, 0},
+        {"FilerNativeExport", mounttest::kFilerNative, Nothing, 0},
+        {"ClusterCifsShare", mounttest::kClusterCifs, ClusterShare, 0, ClusterShareLine},
+        {"FilerCifsShare", mounttest::kFilerCifs, FilerShare, 0, FilerShareLine},
     };
 }
 

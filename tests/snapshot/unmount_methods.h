@@ -13,6 +13,9 @@ struct MountMethod {
     std::size_t device;
     std::function<void(mounttest::BackedUpJob &)> setUp;
     int mountResult; // 1 for VMware LUNs: the ESX host shows no device here
+    // A line of the world before that the unmount removes by design, "" for none: the share
+    // the storage administrator made on the clone's path for a CIFS mount goes with the clone.
+    std::function<std::string(mounttest::BackedUpJob &)> goesWithTheClone;
 };
 
 std::vector<MountMethod> MountMethods();
