@@ -119,6 +119,9 @@ struct MountItem {
     bool flexGroup = false;
     bool cloneExisted = false;
     bool tesselSecondary = false;
+    // The export policy a Tessel-secondary volume had before the mount gave it its own; the
+    // snap device carries it (",exportpolicy:<name>" as the last field) for the unmount.
+    std::string previousPolicy;
     bool qtree = false;
     std::string mountFileServer;
 

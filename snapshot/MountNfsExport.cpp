@@ -148,6 +148,26 @@ bool CreateSevenModeExport(MountCall &call, MountItem &mount, const std::string 
     return true;
 }
 
+std::string PolicyField(const MountItem &mount) {
+    return mount.previousPolicy.empty() ? std::string() : ",exportpolicy:" + mount.previousPolicy;
+}
+
+// A Tessel-secondary item mounts the real volume, whose own policy the export replaces: the
+// policy it has now is kept for the identifier (no array call lies between the export and the
+// identifier, so nothing can fail or stop the mount in between).
+bool RecordPreviousPolicy(MountCall &call, MountItem &mount, const std::string &ownPolicy) {
+    std::string current;
+    if (call.ontap.GetVolumeExportPolicy(mount.cloneVolume, current) != 1) {
+        EvDebug().DebugJob(0, kMapTag, call.jobId,
+                           "Unable to read the export policy of volume [%s]",
+                           mount.cloneVolume.c_str());
+        return false;
+    }
+    // A policy of our own (left by an earlier mount) is not the volume's.
+    mount.previousPolicy = current == ownPolicy ? std::string() : current;
+    return true;
+}
+
 bool CreateExport(MountCall &call, MountItem &mount, const std::string &path,
                   const NfsRules &rules) {
     if (!rules.sevenModeForm) {
@@ -157,6 +177,8 @@ bool CreateExport(MountCall &call, MountItem &mount, const std::string &path,
                                "Unable to get the normalized export policy name for CMODE Snap");
             return false;
         }
+        if (mount.tesselSecondary && !RecordPreviousPolicy(call, mount, policy))
+            return false;
         if (call.ontap.CreateNfsExportCMode(path, mount.cloneVolume, policy, mount.qtree,
                                             rules.cluster) != 1) {
             EvDebug().DebugJob(0, kMapTag, call.jobId, "%s",
@@ -279,7 +301,7 @@ bool MountNfsExport(MountCall &call, MountItem &mount) {
         host = "[" + host + "]";
     const std::string identifier = "{" + IdentifierPrefix(mount) +
                                    "vendor:netapp,type:nfs,lunuuid:" + path +
-                                   ",targethostname:" + host + "}";
+                                   ",targethostname:" + host + PolicyField(mount) + "}";
     item->SetSnapDevice(formatString(identifier).c_str());
     item->SetStatus(KDSO::SNAP_STATUS_MAPPED);
     ++call.successCount;

@@ -166,8 +166,17 @@ struct PolicyCleanUp {
     bool deleted = false;
 };
 
-// Puts "default" back wherever the volume or its qtrees use the clone's own policy (a
-// Tessel-secondary volume's other policies are its owner's), then deletes that policy.
+// The policy the volume had before the mount replaced it: a Tessel-secondary mount records it
+// in the snap device as its last field (",exportpolicy:<name>}"); "default" when none is.
+std::string PolicyToPutBack(const UnmountItem &mount) {
+    const std::string recorded =
+        deformatString(ValueAfter(SnapDevice(mount.item), ",exportpolicy:", "}", true));
+    return recorded.empty() ? std::string("default") : recorded;
+}
+
+// Puts back the volume's own policy (see above) where the volume uses the clone's own policy,
+// and "default" where its qtrees do (a Tessel-secondary volume's other qtree policies are its
+// owner's), then deletes the clone's policy.
 void CleanUpExportPolicy(UnmountCall &call, UnmountItem &mount, PolicyCleanUp &cleanUp) {
     if (!GetNormalizedExportPolicyNameCMODE(mount.cloneVolume, cleanUp.policy)) {
         EvDebug().DebugJob(0, kUnmapTag, call.jobId, "%s",
@@ -184,7 +193,7 @@ void CleanUpExportPolicy(UnmountCall &call, UnmountItem &mount, PolicyCleanUp &c
     std::string current;
     if (call.ontap.GetVolumeExportPolicy(mount.cloneVolume, current) == 1 &&
         current == cleanUp.policy) {
-        if (call.ontap.ModifyVolumeCMODE(mount.cloneVolume, "", "", "default") == 1)
+        if (call.ontap.ModifyVolumeCMODE(mount.cloneVolume, "", "", PolicyToPutBack(mount)) == 1)
             EvDebug().debugLvl(0,
                                "Successfully de-coupled the export policy [%s] associated with "
                                "the volume [%s]",
@@ -230,9 +239,7 @@ void RemoveStrayCloneOfTesselItem(UnmountCall &call, UnmountItem &mount) {
     PolicyCleanUp cleanUp;
     if (ordinary.type == "nfs")
         CleanUpExportPolicy(call, ordinary, cleanUp);
-    const std::string vserver = VserverOf(mount.path);
-    if (RemoveVolumeClone(call, ordinary, "/" + vserver + "/" + ordinary.cloneVolume) !=
-        VolumeRemoval::OfflineFailed)
+    if (RemoveVolumeClone(call, ordinary, ordinary.cloneVolume) != VolumeRemoval::OfflineFailed)
         DeleteLeftOverPolicy(call, cleanUp);
 }
 
@@ -256,16 +263,14 @@ UnmountStep RemoveNasVolumeClone(UnmountCall &call, UnmountItem &mount) {
         RemoveStrayCloneOfTesselItem(call, mount);
         return UnmountStep::Succeeded;
     }
-    std::string text = mount.cloneVolume;
-    if (mount.cluster) {
-        const std::string vserver = VserverOf(mount.path);
-        if (vserver.empty()) {
-            item->LogMessage(2, kUnmapTag, "Error:Invalid path [%s]", mount.path.c_str());
-            return UnmountStep::End;
-        }
-        text = "/" + vserver + "/" + mount.cloneVolume;
+    if (mount.cluster && VserverOf(mount.path).empty()) {
+        item->LogMessage(2, kUnmapTag, "Error:Invalid path [%s]", mount.path.c_str());
+        return UnmountStep::End;
     }
-    switch (RemoveVolumeClone(call, mount, text)) {
+    // The clone goes by its name alone. A cluster CIFS path ("/<junction>/dir") carries no
+    // vserver, and "/<first part>/<clone>" would then name the volume mounted at that junction:
+    // the source volume, taken offline and destroyed in the clone's place.
+    switch (RemoveVolumeClone(call, mount, mount.cloneVolume)) {
     case VolumeRemoval::Missing:
         DeleteLeftOverPolicy(call, cleanUp);
         return UnmountStep::Succeeded;

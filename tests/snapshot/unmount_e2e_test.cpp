@@ -32,10 +32,9 @@ TEST_P(UnmountEveryMethod, CleanMountThenUnmountLeavesTheWorldAsItWas) {
     ASSERT_NE("", Differences(before, CaptureWorld())) << "the mount made nothing";
     EXPECT_EQ(0, unmounttest::Unmount(backup));
     EXPECT_EQ(KDSO::SNAP_STATUS_UNMAPPED, backup[0].Status());
-    std::string unrecorded;
-    for (const std::string &line : method.unrecorded)
-        unrecorded += line;
-    EXPECT_EQ(unrecorded, Differences(before, CaptureWorld()));
+    const std::string gone =
+        method.goesWithTheClone ? "  lost: " + method.goesWithTheClone(backup) + "\n" : "";
+    EXPECT_EQ(gone, Differences(before, CaptureWorld()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, UnmountEveryMethod,

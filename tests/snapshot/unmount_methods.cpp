@@ -70,25 +70,48 @@ void TesselSecondary(BackedUpJob &backup) {
     });
 }
 
+// The share a CIFS mount needs: made by the storage administrator on the clone's path, as the
+// snapshot's share name on that system.
+std::string ClusterShareLine(BackedUpJob &backup) {
+    return "share cluster1/svm1/" + backup.Snapshot() + "_share1_0 /volC_" + backup.Snapshot() +
+           "_KDclone/dir";
+}
+
+std::string FilerShareLine(BackedUpJob &backup) {
+    return "share filer7/filer7/" + backup.Snapshot() + "_share7_0 /vol/vol9_" + backup.Snapshot() +
+           "_KDclone/cifs";
+}
+
+void ClusterShare(BackedUpJob &backup) {
+    sim::Builder()
+        .Cluster("cluster1")
+        .Vserver("svm1")
+        .Share(backup.Snapshot() + "_share1_0", "/volC_" + backup.Snapshot() + "_KDclone/dir");
+}
+
+void FilerShare(BackedUpJob &backup) {
+    sim::Builder().Filer("filer7").Share(backup.Snapshot() + "_share7_0",
+                                         "/vol/vol9_" + backup.Snapshot() + "_KDclone/cifs");
+}
+
 } // namespace
 
 std::vector<MountMethod> MountMethods() {
     return {
-        {"ClusterLunBesideSource", mounttest::kClusterLun, Nothing, 0, {}},
-        {"ClusterLunInVolumeClone", mounttest::kClusterLun, Dedicated, 0, {}},
-        {"ClusterLunOfSecondaryCopy", mounttest::kClusterLun, SecondaryCopy, 0, {}},
-        {"FilerLunBesideSource", mounttest::kFilerLun, Nothing, 0, {}},
-        {"FilerLunInVolumeClone", mounttest::kFilerLun, Dedicated, 0, {}},
-        {"ClusterNfs", mounttest::kClusterNfs, Nothing, 0, {}},
-        {"ClusterNfsDedicated", mounttest::kClusterNfs, Dedicated, 0, {}},
-        {"FilerNfs", mounttest::kFilerNfs, Nothing, 0, {}},
-        {"VmwareLun", mounttest::kClusterLun, Vmware, 1, {}},
-        {"TesselSecondaryNfs",
-         mounttest::kClusterNfs,
-         TesselSecondary,
-         0,
-         {"  left: volume-policy cluster1/svm1/volN default\n",
-          "  lost: volume-policy cluster1/svm1/volN pol1\n"}},
+        {"ClusterLunBesideSource", mounttest::kClusterLun, Nothing, 0},
+        {"ClusterLunInVolumeClone", mounttest::kClusterLun, Dedicated, 0},
+        {"ClusterLunOfSecondaryCopy", mounttest::kClusterLun, SecondaryCopy, 0},
+        {"FilerLunBesideSource", mounttest::kFilerLun, Nothing, 0},
+        {"FilerLunInVolumeClone", mounttest::kFilerLun, Dedicated, 0},
+        {"ClusterNfs", mounttest::kClusterNfs, Nothing, 0},
+        {"ClusterNfsDedicated", mounttest::kClusterNfs, Dedicated, 0},
+        {"FilerNfs", mounttest::kFilerNfs, Nothing, 0},
+        {"VmwareLun", mounttest::kClusterLun, Vmware, 1},
+        {"TesselSecondaryNfs", mounttest::kClusterNfs, TesselSecondary, 0},
+        {"ClusterNativeExport", mounttest::kClusterNative, Nothing, 0},
+        {"FilerNativeExport", mounttest::kFilerNative, Nothing, 0},
+        {"ClusterCifsShare", mounttest::kClusterCifs, ClusterShare, 0, ClusterShareLine},
+        {"FilerCifsShare", mounttest::kFilerCifs, FilerShare, 0, FilerShareLine},
     };
 }
 

@@ -13,10 +13,9 @@ struct MountMethod {
     std::size_t device;
     std::function<void(mounttest::BackedUpJob &)> setUp;
     int mountResult; // 1 for VMware LUNs: the ESX host shows no device here
-    // What the unmount cannot put back until the mount records it: a Tessel-secondary
-    // volume's own export policy, which the mount replaces and does not record, comes back
-    // as "default".
-    std::vector<std::string> unrecorded;
+    // A line of the world before that the unmount removes by design, "" for none: the share
+    // the storage administrator made on the clone's path for a CIFS mount goes with the clone.
+    std::function<std::string(mounttest::BackedUpJob &)> goesWithTheClone;
 };
 
 std::vector<MountMethod> MountMethods();

@@ -73,23 +73,24 @@ class Sweep {
         std::unique_ptr<BackedUpJob> backup(new BackedUpJob({method_.device}));
         method_.setUp(*backup);
         before_ = unmounttest::CaptureWorld();
+        goesWithTheClone_ = method_.goesWithTheClone ? method_.goesWithTheClone(*backup) : "";
         return backup;
     }
 
     void Check(Tally &tally, const std::string &run) {
         ++tally.pairs;
         std::string found = unmounttest::Differences(before_, unmounttest::CaptureWorld());
-        for (const std::string &line : method_.unrecorded) {
-            const std::size_t at = found.find(line);
-            if (at != std::string::npos)
-                found.erase(at, line.size());
-        }
+        const std::string gone = "  lost: " + goesWithTheClone_ + "\n";
+        const std::size_t at = goesWithTheClone_.empty() ? std::string::npos : found.find(gone);
+        if (at != std::string::npos)
+            found.erase(at, gone.size());
         if (!found.empty())
             tally.findings.push_back(std::string(method_.name) + " " + run + ":\n" + found);
     }
 
     const MountMethod &method_;
     WorldState before_;
+    std::string goesWithTheClone_;
 };
 
 void Report(const char *name, const Tally &tally) {
