@@ -263,7 +263,9 @@ UnmountStep RemoveNasVolumeClone(UnmountCall &call, UnmountItem &mount) {
         RemoveStrayCloneOfTesselItem(call, mount);
         return UnmountStep::Succeeded;
     }
-    if (mount.cluster && VserverOf(mount.path).empty()) {
+    // A share at the root of its volume has the one-name path "/<junction>": no vserver is
+    // needed to name the clone, and refusing here would leave the clone for ever.
+    if (mount.cluster && mount.type != "unc" && VserverOf(mount.path).empty()) {
         item->LogMessage(2, kUnmapTag, "Error:Invalid path [%s]", mount.path.c_str());
         return UnmountStep::End;
     }

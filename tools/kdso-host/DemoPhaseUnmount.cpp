@@ -4,6 +4,8 @@
 #include "DemoJob.h"
 #include "DemoPhases.h"
 
+#include "host/HostVocabulary.h"
+
 #include "sim/World.h"
 
 #include <string>
@@ -11,8 +13,9 @@
 
 namespace {
 
-bool IsCifs(const hostsim::ItemData &data) {
-    return data.sourceDevice.find("type:unc") != std::string::npos;
+// Items the mount phase mounted, or tried to (a failed mount may have left something).
+bool MountWasTried(const hostsim::ItemData &data) {
+    return data.status == KDSO::SNAP_STATUS_MAPPED || data.status == KDSO::SNAP_STATUS_MAP_FAILED;
 }
 
 bool Names(const std::string &text, const std::string &snapName) {
@@ -65,7 +68,7 @@ int Unmount(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     std::vector<hostsim::SnapItem *> mounted;
     std::vector<hostsim::SnapItem *> skipped;
     for (hostsim::SnapItem *item : job.Items(false))
-        (IsCifs(item->Data()) ? skipped : mounted).push_back(item);
+        (MountWasTried(item->Data()) ? mounted : skipped).push_back(item);
     const int code = job.RunBatch(plugin, "kdso_unmapSnaps", mounted, result);
     for (std::size_t i = 0; i < mounted.size(); ++i) {
         const std::vector<std::string> left = LeftOf(mounted[i]->Data().snapName);
