@@ -1,6 +1,7 @@
 // ManageONTAP: the SnapVault and SnapMirror relationships of a 7-mode volume and the
 // operations that keep their base snapshots through a revert of the volume.
 #include "OntapCall.h"
+#include "OntapRelationshipRecord.h"
 #include "OntapVolumeNames.h"
 
 #include "sim/Baselines.h"
@@ -23,21 +24,10 @@ bool IsThisFiler(const ontap_detail::OntapCall &call, const std::string &system)
     return sim::SameName(system, call.Vserver()->name) || sim::SameName(system, call.Array().name);
 }
 
+// The record with the 7-mode paths "/vol/<volume>[/<qtree>]".
 SVSMRelationshipInfo Describe(const sim::Relationship &relationship) {
-    SVSMRelationshipInfo info;
-    info.sSrcFiler = relationship.source.system;
-    info.sSrcPath = sim::EndpointPath(relationship.source);
-    info.sSrcVolume = relationship.source.volume;
-    info.sDstFiler = relationship.destination.system;
-    info.sDstPath = sim::EndpointPath(relationship.destination);
-    info.sDstVolume = relationship.destination.volume;
-    info.eRelationshipType = static_cast<eRelationshipType>(relationship.type);
-    info.sBaseSnapshot = relationship.baseSnapshot;
-    info.sMirrorState = relationship.mirrorState;
-    info.sRelationshipStatus = relationship.status;
-    info.sRelationshipId = relationship.id;
-    info.bIsConstituent = relationship.constituent;
-    return info;
+    return ontap_detail::DescribeRelationship(relationship, sim::EndpointPath(relationship.source),
+                                              sim::EndpointPath(relationship.destination));
 }
 
 std::string Named(const std::string &filer, const std::string &path) {

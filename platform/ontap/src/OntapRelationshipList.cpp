@@ -8,13 +8,14 @@
 
 namespace ontap_detail {
 
-SVSMRelationshipInfo DescribeRelationship(const sim::Relationship &relationship) {
+SVSMRelationshipInfo DescribeRelationship(const sim::Relationship &relationship,
+                                          const std::string &srcPath, const std::string &dstPath) {
     SVSMRelationshipInfo info;
     info.sSrcFiler = relationship.source.system;
-    info.sSrcPath = sim::EndpointName(relationship.source);
+    info.sSrcPath = srcPath;
     info.sSrcVolume = relationship.source.volume;
     info.sDstFiler = relationship.destination.system;
-    info.sDstPath = sim::EndpointName(relationship.destination);
+    info.sDstPath = dstPath;
     info.sDstVolume = relationship.destination.volume;
     info.eRelationshipType = static_cast<eRelationshipType>(relationship.type);
     info.sMirrorState = relationship.mirrorState;
@@ -23,6 +24,11 @@ SVSMRelationshipInfo DescribeRelationship(const sim::Relationship &relationship)
     info.sRelationshipId = relationship.id;
     info.bIsConstituent = relationship.constituent;
     return info;
+}
+
+SVSMRelationshipInfo DescribeRelationship(const sim::Relationship &relationship) {
+    return DescribeRelationship(relationship, sim::EndpointName(relationship.source),
+                                sim::EndpointName(relationship.destination));
 }
 
 bool SeesSystem(const OntapCall &call, const std::string &system) {

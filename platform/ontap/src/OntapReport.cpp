@@ -1,6 +1,7 @@
-// ManageONTAP: what reports read of an array: the interface type, LUNs, replication
-// relationships, and unmounting volumes from the namespace.
+// ManageONTAP: what reports read of an array: the interface type, LUNs and the cluster-mode
+// replication relationships.
 #include "OntapCall.h"
+#include "OntapRelationshipRecord.h"
 #include "OntapVolumeNames.h"
 
 #include "sim/Find.h"
@@ -19,36 +20,6 @@ LunInfo_t DescribeLun(const sim::Lun &lun) {
     info.sCloneParent = lun.cloneParent;
     info.sBackingSnapName = lun.backingSnapshot;
     return info;
-}
-
-std::string SevenModePath(const sim::Endpoint &end) {
-    return "/vol/" + end.volume + (end.qtree.empty() ? "" : "/" + end.qtree);
-}
-
-SVSMRelationshipInfo DescribeRelationship(const sim::Relationship &relationship, bool cluster) {
-    SVSMRelationshipInfo info;
-    const sim::Endpoint &src = relationship.source;
-    const sim::Endpoint &dst = relationship.destination;
-    info.sSrcFiler = src.system;
-    info.sSrcVolume = src.volume;
-    info.sDstFiler = dst.system;
-    info.sDstVolume = dst.volume;
-    info.sSrcPath = cluster ? src.system + ":" + src.volume : SevenModePath(src);
-    info.sDstPath = cluster ? "/" + dst.system + "/" + dst.volume : SevenModePath(dst);
-    info.eRelationshipType = static_cast<eRelationshipType>(relationship.type);
-    info.sMirrorState = relationship.mirrorState;
-    info.sRelationshipStatus = relationship.status;
-    info.sBaseSnapshot = relationship.baseSnapshot;
-    info.sRelationshipId = relationship.id;
-    info.bIsConstituent = relationship.constituent;
-    return info;
-}
-
-bool Sees(const ontap_detail::OntapCall &call, const std::string &system) {
-    for (const sim::Vserver *vserver : call.Scope())
-        if (sim::SameName(vserver->name, system))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -101,9 +72,11 @@ int ManageONTAP::GetVaultMirrorRelationsInfoCMODE(
         return call.Fail(MO_ERR_NOT_SUPPORTED, "A 7-mode filer lists relationships by path");
     std::vector<SVSMRelationshipInfo> listed;
     for (const sim::Relationship &relationship : call.World().relationships)
-        if (Sees(call, relationship.source.system) || Sees(call, relationship.destination.system))
-            listed.push_back(DescribeRelationship(relationship, true));
+        if (ontap_detail::SeesSystem(call, relationship.source.system) ||
+            ontap_detail::SeesSystem(call, relationship.destination.system))
+            listed.push_back(ontap_detail::DescribeRelationship(
+                relationship, relationship.source.system + ":" + relationship.source.volume,
+                "/" + relationship.destination.system + "/" + relationship.destination.volume));
     relationships = listed;
     return call.Succeed();
 }
-
