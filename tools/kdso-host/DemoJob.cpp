@@ -4,6 +4,7 @@
 #include "sim/World.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -73,6 +74,21 @@ std::vector<hostsim::SnapItem *> DemoJob::Items(bool lunsOnly) const {
 
 std::vector<KDSO::SnapInfo *> DemoJob::HostObjects(const std::vector<hostsim::SnapItem *> &items) {
     return std::vector<KDSO::SnapInfo *>(items.begin(), items.end());
+}
+
+std::vector<std::string> DemoJob::Location(const hostsim::SnapItem &item) {
+    const std::optional<std::string> where = item.Metadata(kSnapUuidMetadata);
+    std::vector<std::string> parts;
+    if (!where)
+        return parts;
+    std::size_t start = 0;
+    for (std::size_t bar = where->find('|'); bar != std::string::npos;
+         bar = where->find('|', start)) {
+        parts.push_back(where->substr(start, bar - start));
+        start = bar + 1;
+    }
+    parts.push_back(where->substr(start));
+    return parts;
 }
 
 int DemoJob::RunBatch(const PluginLibrary &plugin, const char *entryPoint,

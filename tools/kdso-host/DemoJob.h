@@ -31,6 +31,10 @@ class DemoJob {
     hostsim::OSUtil &Util() { return m_util; }
     unsigned long long JobId() const { return m_jobId; }
 
+    // The item's snapshot location split at '|': system, volume, snapshot and path when the
+    // preparation wrote one (fewer parts otherwise).
+    static std::vector<std::string> Location(const hostsim::SnapItem &item);
+
     static std::vector<KDSO::SnapInfo *> HostObjects(const std::vector<hostsim::SnapItem *> &items);
     // One line per item: its source, state, error code and error text.
     static void Report(const std::vector<hostsim::SnapItem *> &items, PhaseResult &result);

@@ -21,16 +21,10 @@ struct Where {
 };
 
 std::optional<Where> WhereOf(const hostsim::SnapItem &item) {
-    const std::optional<std::string> text = item.Metadata(DemoJob::kSnapUuidMetadata);
-    if (!text)
+    const std::vector<std::string> parts = DemoJob::Location(item);
+    if (parts.size() < 4)
         return std::nullopt;
-    const std::string::size_type a = text->find('|');
-    const std::string::size_type b = text->find('|', a + 1);
-    const std::string::size_type c = text->find('|', b + 1);
-    if (a == std::string::npos || b == std::string::npos || c == std::string::npos)
-        return std::nullopt;
-    return Where{text->substr(0, a), text->substr(a + 1, b - a - 1),
-                 text->substr(b + 1, c - b - 1)};
+    return Where{parts[0], parts[1], parts[2]};
 }
 
 bool SameSnapshot(const Where &x, const Where &y) {

@@ -53,19 +53,6 @@ struct Pick {
     Watched watched;
 };
 
-// The item's snapshot location "system|volume|snapshot|path", split.
-std::vector<std::string> Location(hostsim::SnapItem *item) {
-    std::vector<std::string> parts;
-    const std::string where = item->Metadata(DemoJob::kSnapUuidMetadata).value_or("");
-    std::size_t start = 0;
-    for (std::size_t bar = where.find('|'); bar != std::string::npos; bar = where.find('|', start)) {
-        parts.push_back(where.substr(start, bar - start));
-        start = bar + 1;
-    }
-    parts.push_back(where.substr(start));
-    return parts;
-}
-
 // The first item (last when fromEnd) not yet taken whose snapshot the array holds and whose
 // LUN (wantLun) or volume's first file is in the world.
 Pick Choose(DemoJob &job, bool wantLun, bool fromEnd, const std::vector<Pick> &taken) {
@@ -76,7 +63,7 @@ Pick Choose(DemoJob &job, bool wantLun, bool fromEnd, const std::vector<Pick> &t
     for (hostsim::SnapItem *item : items) {
         const bool used = std::any_of(taken.begin(), taken.end(),
                                       [&](const Pick &p) { return p.item == item; });
-        const std::vector<std::string> where = Location(item);
+        const std::vector<std::string> where = DemoJob::Location(*item);
         if (used || where.size() != 4)
             continue;
         // Only an item whose snapshot the array holds can be reverted.
