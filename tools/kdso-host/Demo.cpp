@@ -23,11 +23,11 @@ struct PhaseEntry {
 // The life cycle in order; a phase runs when the plug-in exports its entry point.
 const std::vector<PhaseEntry> &LifeCycle() {
     static const std::vector<PhaseEntry> phases = {
-        {"identify", "kdso_processVPDInfo"},   {"prepare", "kdso_prepareDevices"},
-        {"backup", "kdso_snapDevices"},        {"replicate", "kdso_createRemoteSnaps"},
-        {"report", "kdso_getArrayInfo"},       {"mount", "kdso_mapSnaps"},
-        {"unmount", "kdso_unmapSnaps"},        {"revert", "kdso_revertSnaps"},
-        {"reconcile", "kdso_reconcileSnaps"},  {"delete", "kdso_deleteSnaps"},
+        {"identify", "kdso_processVPDInfo"},  {"prepare", "kdso_prepareDevices"},
+        {"backup", "kdso_snapDevices"},       {"replicate", "kdso_createRemoteSnaps"},
+        {"report", "kdso_getArrayInfo"},      {"mount", "kdso_mapSnaps"},
+        {"unmount", "kdso_unmapSnaps"},       {"revert", "kdso_revertSnaps"},
+        {"reconcile", "kdso_reconcileSnaps"}, {"delete", "kdso_deleteSnaps"},
         {"provision", "kdso_createLUNs"},
     };
     return phases;

@@ -68,10 +68,8 @@ void MakeShareForMount(const hostsim::ItemData &data) {
                            share.path.substr(volume.junctionPath.size());
     }
     if (!path.empty())
-        sim::Builder()
-            .Cluster(cluster)
-            .Vserver(unit)
-            .Share(data.snapName + "_" + shareName + "_0", path);
+        sim::Builder().Cluster(cluster).Vserver(unit).Share(data.snapName + "_" + shareName + "_0",
+                                                            path);
 }
 
 // 0 when both calls mounted everything, 1 when neither mounted anything, else 2.

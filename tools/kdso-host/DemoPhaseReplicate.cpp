@@ -75,8 +75,9 @@ int Replicate(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     }
     if (items.empty() || !relationships) {
         result.items.push_back({"-", 0, 0,
-                                items.empty() ? "no snapped item to replicate"
-                                              : "the world has no SnapMirror or SnapVault relationship",
+                                items.empty()
+                                    ? "no snapped item to replicate"
+                                    : "the world has no SnapMirror or SnapVault relationship",
                                 "-"});
         return 0;
     }

@@ -4,7 +4,6 @@
 #include "DemoJob.h"
 #include "DemoPhases.h"
 
-
 #include "sim/Find.h"
 #include "sim/World.h"
 
@@ -61,8 +60,8 @@ Pick Choose(DemoJob &job, bool wantLun, bool fromEnd, const std::vector<Pick> &t
         std::reverse(items.begin(), items.end());
     sim::Lock lock(sim::WorldMutex());
     for (hostsim::SnapItem *item : items) {
-        const bool used = std::any_of(taken.begin(), taken.end(),
-                                      [&](const Pick &p) { return p.item == item; });
+        const bool used =
+            std::any_of(taken.begin(), taken.end(), [&](const Pick &p) { return p.item == item; });
         const std::vector<std::string> where = DemoJob::Location(*item);
         if (used || where.size() != 4)
             continue;
@@ -98,8 +97,8 @@ int Revert(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     picks.push_back(Choose(job, false, false, picks));
     Pick file = Choose(job, false, true, picks);
     if (file.item)
-        file.watched.label = "file " + file.watched.system + ":" + file.watched.volume +
-                             file.watched.path;
+        file.watched.label =
+            "file " + file.watched.system + ":" + file.watched.volume + file.watched.path;
     std::vector<hostsim::SnapItem *> batch;
     std::vector<Watched *> reverted;
     for (Pick &pick : picks)

@@ -10,7 +10,7 @@ struct PhaseItem {
     std::string name; // what the item stands for (device, snapshot, LUN)
     int state = 0;
     int errorCode = 0;
-    std::string detail; // error text, or what the phase found or made
+    std::string detail;    // error text, or what the phase found or made
     std::string stateName; // the state in words when it is not a snapshot item's state
 };
 
@@ -20,7 +20,7 @@ struct PhaseResult {
     bool built = true; // false: the plug-in does not export the entry point yet
     int resultCode = -1;
     std::vector<PhaseItem> items;
-    std::vector<std::string> table; // lines a phase prints after its items (a report)
+    std::vector<std::string> table;        // lines a phase prints after its items (a report)
     std::map<std::string, int> arrayCalls; // method -> calls during the phase
     int connects = 0;
 };

@@ -49,8 +49,7 @@ int ManageONTAP::GetSystemInformation(MOSystemInfo &info) {
     answer.sText1 = array.model;
     answer.sText2 = array.serialNumber;
     answer.sText3 = std::to_string(array.version.major) + "." +
-                    std::to_string(array.version.minor) + "." +
-                    std::to_string(array.version.micro);
+                    std::to_string(array.version.minor) + "." + std::to_string(array.version.micro);
     answer.sText4 = array.mode == sim::Mode::Cluster ? "cluster-mode" : "7-mode";
     answer.sText5 = array.uuid;
     info = answer;

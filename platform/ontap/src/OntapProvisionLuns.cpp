@@ -194,4 +194,3 @@ int ManageONTAP::LunResize(const std::string & /*aggregate*/, const std::string 
     found.lun->usedBytes = std::min(found.lun->usedBytes, size);
     return call.Succeed();
 }
-

@@ -3,4 +3,3 @@
 #include "OntapVolumeNames.h"
 
 #include <algorithm>
-

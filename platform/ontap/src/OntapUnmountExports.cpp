@@ -90,4 +90,3 @@ int ManageONTAP::GetVolumeCloneParent(const std::string &volume, std::string &pa
     parentSnapshot = found->cloneParentSnapshot;
     return call.Succeed();
 }
-

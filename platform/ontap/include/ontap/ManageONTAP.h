@@ -641,8 +641,8 @@ class ManageONTAP {
     // - UncloneLunFromSnap(volume, snapName, lunPath): removes the LUN at lunPath from the
     //   volume (a LUN clone or any other LUN; with snapName given it must be a clone, of that
     //   snapshot when a snapshot backs it, 13 otherwise); the snapshot that backed a clone is no
-    //   longer busy for it. Refused with 16 (no such LUN), 19 (the LUN is mapped to an initiator group, as the
-    //   array refuses to destroy a mapped LUN), 52 (volume not online).
+    //   longer busy for it. Refused with 16 (no such LUN), 19 (the LUN is mapped to an initiator
+    //   group, as the array refuses to destroy a mapped LUN), 52 (volume not online).
     // - LunResize(aggregate, volume, lunPath, size, force, spaceReserved): the LUN's new size,
     //   larger or smaller. A volume that grows by itself first grows by what the LUN's growth
     //   lacks when its aggregate has the room. Refused with 16 (no such LUN), 13 (size 0), 8

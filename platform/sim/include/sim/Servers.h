@@ -118,8 +118,8 @@ struct ManagementServer {
     bool reachable = true;
     int versionMajor = 9;
     int versionMinor = 5;
-    std::int64_t jobMs = 60000;                   // how long a job takes on the world's clock
-    int jobFinalStatus = 7; // the status the server's jobs end with (7 succeeded)
+    std::int64_t jobMs = 60000; // how long a job takes on the world's clock
+    int jobFinalStatus = 7;     // the status the server's jobs end with (7 succeeded)
     std::map<std::string, std::string> hostNames; // file server -> the name the server knows
     std::vector<Dataset> datasets;
     std::vector<StorageService> storageServices;
