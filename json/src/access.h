@@ -31,10 +31,28 @@ struct Access {
         v.reset();
         v.tag_ = Value::kInvalid;
     }
-    static void adopt(Value &v, std::unique_ptr<String> s) noexcept {
+    // A payload string, as a block of the model's storage (Value::reset frees it).
+    template <class... Args> static String *make_string(Args &&...args) {
+        void *block = allocate_block(sizeof(String));
+        try {
+            return ::new (block) String(std::forward<Args>(args)...);
+        } catch (...) {
+            release_block(block, sizeof(String));
+            throw;
+        }
+    }
+    static void free_string(String *s) noexcept {
+        if (s == nullptr)
+            return;
+        s->~String();
+        release_block(s, sizeof(String));
+    }
+
+    // Takes over `s`, made by make_string.
+    static void adopt(Value &v, String *s) noexcept {
         v.reset();
         v.tag_ = Value::kString;
-        v.payload_.string = s.release();
+        v.payload_.string = s;
     }
     static void adopt(Value &v, std::unique_ptr<Array> a) noexcept {
         v.reset();
@@ -57,16 +75,11 @@ struct Access {
     static Object::Members &members(Object &o) noexcept { return o.members_; }
 
     // Stores `value` (taken over, `value` becomes invalid) under `key`, replacing what was
-    // there; a key after every present key is appended without a search.
+    // there; a key after every present key is appended after one comparison.
     static void store(Object &o, String &&key, Value &value) {
         Object::Members &m = o.members_;
-        Object::Members::iterator it;
-        if (m.empty() || m.rbegin()->first < key) {
-            it = m.emplace_hint(m.end(), std::piecewise_construct,
-                                std::forward_as_tuple(std::move(key)), std::forward_as_tuple());
-        } else {
-            it = m.try_emplace(std::move(key)).first; // the key is moved only when it is new
-        }
+        auto it = m.emplace_hint(m.end(), std::piecewise_construct,
+                                 std::forward_as_tuple(std::move(key)), std::forward_as_tuple());
         swap(it->second, value);
         set_invalid(value);
     }

@@ -1,5 +1,6 @@
 // The compact writer: one line on a caller's stream; numbers with the stream's own
 // settings, an invalid value as nothing at all.
+#include <cstring>
 #include <locale>
 #include <ostream>
 
@@ -30,9 +31,9 @@ class CompactWriter {
         else if (v.is<String>())
             string(v.get<String>());
         else if (v.is<Boolean>())
-            buffer_ += v.get<Boolean>() ? "true" : "false";
+            v.get<Boolean>() ? put("true") : put("false");
         else if (v.is<Null>())
-            buffer_ += "null";
+            put("null");
         else if (v.is<Array>())
             array(v.get<Array>());
         else if (v.is<Object>())
@@ -41,41 +42,53 @@ class CompactWriter {
     }
 
     void array(const Array &a) {
-        buffer_ += '[';
+        put('[');
         bool first = true;
         for (const Value &element : a.values()) {
             if (!first)
-                buffer_ += ", ";
+                put(", ");
             first = false;
             value(element);
         }
-        buffer_ += ']';
-        spill();
+        put(']');
     }
 
     void object(const Object &o) {
-        buffer_ += '{';
+        put('{');
         bool first = true;
         for (const auto &member : o.kv_map()) {
             if (!first)
-                buffer_ += ", ";
+                put(", ");
             first = false;
             string(member.first);
-            buffer_ += ": ";
+            put(": ");
             value(member.second);
         }
-        buffer_ += '}';
-        spill();
+        put('}');
     }
 
     void string(const String &text) {
-        buffer_ += '"';
-        if (detail::append_json_escaped(buffer_, text)) {
+        put('"');
+        const char *p = text.data();
+        const char *const end = p + text.size();
+        bool unicode = false;
+        while (p != end) {
+            const char *run = p;
+            p = detail::next_json_escape(p, end);
+            put(run, static_cast<std::size_t>(p - run));
+            if (p == end)
+                break;
+            const detail::JsonEscape escape = detail::json_escape(static_cast<unsigned char>(*p));
+            put(escape.text, escape.length);
+            unicode = unicode || escape.unicode;
+            ++p;
+        }
+        put('"');
+        if (unicode) {
             // A \u escape sets the stream back to decimal and to no field width.
             output_.setf(std::ios_base::dec, std::ios_base::basefield);
             output_.width(0);
         }
-        buffer_ += '"';
     }
 
     void finish() { flush(); }
@@ -83,27 +96,46 @@ class CompactWriter {
   private:
     void number(Number x) {
         if (own_numbers_) {
-            detail::append_number(buffer_, x, precision_);
+            if (capacity - used_ < detail::max_number_length)
+                flush();
+            used_ = static_cast<std::size_t>(detail::format_number(buffer_ + used_, x, precision_) -
+                                             buffer_);
         } else {
             flush();
             output_ << x;
         }
     }
 
-    void spill() {
-        if (buffer_.size() >= spill_size)
+    void put(char c) {
+        if (used_ == capacity)
             flush();
+        buffer_[used_++] = c;
     }
+
+    void put(const char *text, std::size_t length) {
+        if (length > capacity - used_) {
+            flush();
+            if (length > capacity) {
+                output_.write(text, static_cast<std::streamsize>(length));
+                return;
+            }
+        }
+        std::memcpy(buffer_ + used_, text, length);
+        used_ += length;
+    }
+
+    template <std::size_t N> void put(const char (&literal)[N]) { put(literal, N - 1); }
 
     void flush() {
-        if (!buffer_.empty())
-            output_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-        buffer_.clear();
+        if (used_ != 0)
+            output_.write(buffer_, static_cast<std::streamsize>(used_));
+        used_ = 0;
     }
 
-    static constexpr std::size_t spill_size = 64 * 1024;
+    static constexpr std::size_t capacity = 16 * 1024;
     std::ostream &output_;
-    String buffer_;
+    char buffer_[capacity];
+    std::size_t used_ = 0;
     int precision_ = 6;
     bool own_numbers_ = false;
 };

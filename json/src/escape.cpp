@@ -110,7 +110,7 @@ Bytes next_replaced(Bytes p, Bytes end, const EscapeTable &table) {
 
 // The same for the JSON table (a control byte, '"', '/' or the backslash), looking at
 // eight bytes at a time.
-Bytes next_json_escape(Bytes p, Bytes end) {
+Bytes find_json_escape(Bytes p, Bytes end) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     auto has_zero = [](std::uint64_t w) { return (w - ones) & ~w & highs; };
     while (end - p >= 8) {
@@ -152,8 +152,18 @@ void append_through(String &out, const String &text, const EscapeTable &table) {
 
 } // namespace
 
+const char *next_json_escape(const char *p, const char *end) {
+    return reinterpret_cast<const char *>(
+        find_json_escape(reinterpret_cast<Bytes>(p), reinterpret_cast<Bytes>(end)));
+}
+
+JsonEscape json_escape(unsigned char byte) {
+    const EscapeTable &table = json_table();
+    return {table.text[byte], table.length[byte], table.unicode[byte]};
+}
+
 bool append_json_escaped(String &out, const String &text) {
-    return append_through(out, text, json_table(), next_json_escape);
+    return append_through(out, text, json_table(), find_json_escape);
 }
 
 void append_xml_name(String &out, const String &text) {

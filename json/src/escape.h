@@ -11,6 +11,17 @@ namespace kdjson::detail {
 // Appends `text` through the JSON escape table; true when a \u escape was written.
 bool append_json_escaped(String &out, const String &text);
 
+// The first byte in [p, end) that the JSON escape table replaces; `end` when none is.
+const char *next_json_escape(const char *p, const char *end);
+
+// What the JSON escape table writes for `byte`; `unicode` for a \u escape.
+struct JsonEscape {
+    const char *text;
+    std::size_t length;
+    bool unicode;
+};
+JsonEscape json_escape(unsigned char byte);
+
 // Appends `text` with every byte that is no ASCII letter or digit turned into '_'.
 void append_xml_name(String &out, const String &text);
 

@@ -171,29 +171,34 @@ bool read_hex4(const char *four, unsigned char &byte) {
     return true;
 }
 
-void append_number(String &out, Number x, int precision) {
+char *format_number(char *out, Number x, int precision) {
     if (precision < 0)
         precision = 6;
     if (precision == 0)
         precision = 1;
     const int integer_digits = precision < max_gathered_digits ? precision : max_gathered_digits;
-    char buffer[128];
     std::uint64_t n = 0;
     if (integer_below(std::fabs(x), powers_of_ten[integer_digits], n)) {
         // An integer of at most `precision` digits: %g writes its digits alone.
-        char *q = buffer + sizeof buffer;
+        char digits[24];
+        char *q = digits + sizeof digits;
         do {
             *--q = static_cast<char>('0' + n % 10);
             n /= 10;
         } while (n != 0);
         if (std::signbit(x))
-            *--q = '-';
-        out.append(q, buffer + sizeof buffer);
-        return;
+            *out++ = '-';
+        const std::size_t length = static_cast<std::size_t>(digits + sizeof digits - q);
+        std::memcpy(out, q, length);
+        return out + length;
     }
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::general, precision);
-    out.append(buffer, result.ptr);
+    return std::to_chars(out, out + max_number_length, x, std::chars_format::general, precision)
+        .ptr;
+}
+
+void append_number(String &out, Number x, int precision) {
+    char buffer[max_number_length];
+    out.append(buffer, format_number(buffer, x, precision));
 }
 
 } // namespace kdjson::detail

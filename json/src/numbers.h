@@ -23,4 +23,8 @@ bool read_hex4(const char *four, unsigned char &byte);
 constexpr int max_fast_precision = 40;
 void append_number(String &out, Number x, int precision);
 
+// The same, written at `out`, which has room for max_number_length bytes; returns the end.
+constexpr std::size_t max_number_length = 128;
+char *format_number(char *out, Number x, int precision);
+
 } // namespace kdjson::detail

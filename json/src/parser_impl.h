@@ -184,7 +184,7 @@ template <class Source> bool value(Source &in, Value &result, unsigned depth) {
     if (could_begin_string(in)) {
         String text;
         if (string(in, text)) {
-            Access::adopt(result, std::make_unique<String>(std::move(text)));
+            Access::adopt(result, Access::make_string(std::move(text)));
             return true;
         }
     }

@@ -39,7 +39,7 @@ Value &Value::operator=(const Value &other) {
 void Value::reset() noexcept {
     switch (tag_) {
     case kString:
-        delete payload_.string;
+        detail::Access::free_string(payload_.string);
         payload_.string = nullptr;
         break;
     case kArray:
@@ -85,7 +85,7 @@ void Value::import(const Null &) {
 // The copy is made before the old payload is released, so a value may import a part of
 // itself.
 void Value::import(const String &string) {
-    detail::Access::adopt(*this, std::make_unique<String>(string));
+    detail::Access::adopt(*this, detail::Access::make_string(string));
 }
 
 void Value::import(const Array &array) {

@@ -153,6 +153,40 @@ TEST(Escape, EveryByteAtEveryPositionOfALongerText) {
     }
 }
 
+// The compact writer collects its text in a buffer of its own: a document many times its
+// size, strings longer than it and escapes and numbers at every offset must come out whole
+// and in order.
+TEST(CompactWriter, TextLongerThanItsBufferComesOutWhole) {
+    Array a;
+    std::string expected = "[";
+    auto add = [&](const Value &v, const std::string &written) {
+        a << v;
+        expected += (expected.size() > 1 ? ", " : "") + written;
+    };
+    for (unsigned i = 0; i < 9000; ++i) {
+        if (i % 3 == 0) {
+            add(number(static_cast<long double>(i) * 97), std::to_string(i * 97));
+            continue;
+        }
+        // Lengths around the buffer's, escapes that straddle its end, and plain runs longer
+        // than the buffer.
+        const std::size_t length = i % 97 == 1 ? 16384 + i % 5 - 2 : i % 40;
+        const bool plain = i % 194 == 1;
+        std::string raw, escaped;
+        for (std::size_t k = 0; k < length; ++k) {
+            const bool escape = !plain && (k * 31 + i) % 7 == 0;
+            const auto b = static_cast<unsigned char>(escape ? (k + i) % 40 : 'a' + k % 26);
+            raw += static_cast<char>(b);
+            escaped += expected_escape(b);
+        }
+        add(text(raw), "\"" + escaped + "\"");
+    }
+    expected += "]";
+    const std::string written = compact(a);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
+}
+
 TEST(Escape, AUnicodeEscapeSetsTheStreamBackToDecimal) {
     std::ostringstream os;
     os << std::hex << std::setw(8);

@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "json/kdjson_blocks.h"
+
 namespace kdjson {
 
 using Number = long double;
@@ -83,6 +85,12 @@ class Value {
     bool parse(const String &text);
     bool parse(std::istream &input);
     static bool parse(std::istream &input, Value &value);
+
+    // Values and containers made on the heap are blocks of the model's storage.
+    static void *operator new(std::size_t size) { return detail::allocate_block(size); }
+    static void operator delete(void *block, std::size_t size) noexcept {
+        detail::release_block(block, size);
+    }
 
   private:
     friend struct detail::Access;
@@ -192,6 +200,12 @@ class Array {
     // XML text in one of the formats JSONx, JXML, JXMLex, TaggedXML.
     String xml(int format, const String &header, const String &attrib) const;
 
+    // Values and containers made on the heap are blocks of the model's storage.
+    static void *operator new(std::size_t size) { return detail::allocate_block(size); }
+    static void operator delete(void *block, std::size_t size) noexcept {
+        detail::release_block(block, size);
+    }
+
   private:
     friend struct detail::Access;
     Elements elements_;
@@ -199,7 +213,8 @@ class Array {
 
 class Object {
   public:
-    using Members = std::map<String, Value, std::less<>>;
+    using Members = std::map<String, Value, std::less<>,
+                             detail::BlockAllocator<std::pair<const String, Value>>>;
 
     Object();
     Object(const Object &other);
@@ -242,6 +257,12 @@ class Object {
     String xml(int format, const String &header, const String &attrib) const;
     // Format JSON gives json(); the XML formats give xml(format, "", "").
     String write(int format) const;
+
+    // Values and containers made on the heap are blocks of the model's storage.
+    static void *operator new(std::size_t size) { return detail::allocate_block(size); }
+    static void operator delete(void *block, std::size_t size) noexcept {
+        detail::release_block(block, size);
+    }
 
   private:
     friend struct detail::Access;
