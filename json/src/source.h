@@ -157,7 +157,7 @@ class MemorySource {
         const char *stop = find_plain_end(cur_, delimiter);
         if (stop == end_ || *stop != delimiter)
             return false;
-        out.append(cur_, stop);
+        out.append(cur_, static_cast<std::size_t>(stop - cur_));
         cur_ = stop + 1;
         return true;
     }
@@ -168,7 +168,7 @@ class MemorySource {
             return;
         const char *run = cur_;
         cur_ = find_plain_end(cur_, delimiter);
-        out.append(run, cur_);
+        out.append(run, static_cast<std::size_t>(cur_ - run));
     }
 
     // Skips the body of a line comment, up to the next CR or LF or the end.

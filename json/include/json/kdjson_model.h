@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "json/kdjson_blocks.h"
+#include "json/kdjson_key_order.h"
 
 namespace kdjson {
 
@@ -213,7 +214,7 @@ class Array {
 
 class Object {
   public:
-    using Members = std::map<String, Value, std::less<>,
+    using Members = std::map<String, Value, detail::KeyOrder,
                              detail::BlockAllocator<std::pair<const String, Value>>>;
 
     Object();
