@@ -61,6 +61,7 @@ void FailCall(const CallId &call) {
 struct Tally {
     int pairs = 0;
     int notLanded = 0; // the rule matched no call (the faulted run took another path)
+    int closesNotAbandoned = 0;
     std::vector<std::string> findings;
 };
 
@@ -96,8 +97,10 @@ class Sweep {
 void Report(const char *name, const Tally &tally) {
     if (!std::getenv("KDSO_UNMOUNT_SWEEP_REPORT"))
         return;
-    std::printf("%s: %d pairs, %d left something, %d faults that matched no call\n", name,
-                tally.pairs, static_cast<int>(tally.findings.size()), tally.notLanded);
+    std::printf("%s: %d pairs, %d left something, %d faults that matched no call, %d closes "
+                "not abandoned at\n",
+                name, tally.pairs, static_cast<int>(tally.findings.size()), tally.notLanded,
+                tally.closesNotAbandoned);
     for (const std::string &finding : tally.findings)
         std::printf("%s", finding.c_str());
 }
@@ -138,7 +141,14 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
         unmounttest::Unmount(*backup);
         sweep.Check(tally, "mount failing" + at);
 
-        // The process stops before the k-th call; a fresh one unmounts.
+        // The process stops before the k-th call; a fresh one unmounts. A close is left out:
+        // it changes nothing on the arrays, so stopping before it leaves the world as stopping
+        // before the next call does, and the close of a management server's object runs in its
+        // owner's release, where a stop modelled as a throw cannot leave.
+        if (mountCalls[k].method == "CloseConnection") {
+            ++tally.closesNotAbandoned;
+            continue;
+        }
         backup = sweep.Fresh();
         sim::AbandonAt(mountCalls[k].method, mountCalls[k].nth);
         backup->Mount();

@@ -62,6 +62,10 @@ void CaptureVserver(WorldState &lines, const std::string &where, const sim::Vser
         lines.insert("share " + where + "/" + share.name + " " + share.path);
 }
 
+std::string EndpointText(const sim::Endpoint &end) {
+    return end.system + ":" + end.volume + (end.qtree.empty() ? "" : "/" + end.qtree);
+}
+
 bool KdGroup(const std::string &line) {
     if (line.compare(0, 7, "igroup ") != 0)
         return false;
@@ -84,6 +88,10 @@ WorldState CaptureWorld() {
     for (const sim::Array &array : sim::TheWorld().arrays)
         for (const sim::Vserver &vserver : array.vservers)
             CaptureVserver(lines, array.name + "/" + vserver.name, vserver);
+    for (const sim::Relationship &relationship : sim::TheWorld().relationships)
+        lines.insert("relationship " + std::to_string(relationship.type) + " " +
+                     EndpointText(relationship.source) + " -> " +
+                     EndpointText(relationship.destination));
     for (const sim::HostDevice &device : sim::TheWorld().hostDevices.devices)
         if (device.kind == sim::DeviceKind::Lun)
             lines.insert("device " + device.name + " " + device.vserver + device.lunPath);
