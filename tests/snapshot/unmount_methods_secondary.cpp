@@ -13,6 +13,7 @@
 #include "unmount_methods.h"
 
 #include "host/HostVocabulary.h"
+#include "kd/KdNet.h"
 #include "sim/Builder.h"
 #include "sim/World.h"
 
@@ -123,6 +124,61 @@ void DfmMovedLun(BackedUpJob &backup) {
     SecondaryItem(backup, {Node::SnapVault, true, true});
 }
 
+// A VMware agent's NFS datastore on the DFM secondary: the mount is pointed at the qtree that
+// holds the primary's non-qtree data instead of restoring it.
+void DfmVmwareNfs(BackedUpJob &backup) {
+    SecondaryItem(backup, {Node::Mirror, false, false});
+    kdnet::AddName("esx1", {"10.0.9.2"});
+    backup[0].Update([](hostsim::ItemData &d) {
+        d.sourceDevice.insert(d.sourceDevice.size() - 1, ",qmktype:vmware");
+        d.hostIdentifier =
+            "{vcname:vc1,esxname:esx1,vmkernel:10.0.9.1|,clusterId:c9,password:Esx-Secret-9}";
+    });
+}
+
+// The backed-up job's own cluster snapshot, as the copy that a cluster-mode OCUM server with
+// storage services keeps on svm1 (ocum1, registered 61: dataset 77 of service ss1, backup 12
+// where the copy is). With check set, the mount asks the server where the backup is now.
+void OcumSecondary(BackedUpJob &backup, bool check) {
+    const hostsim::ItemData data = backup[0].Data();
+    const std::string copy = data.metadata.at(SM_MDT_SNAP_UUID).front();
+    std::vector<std::string> fields;
+    for (std::size_t from = 0, bar;; from = bar + 1) {
+        bar = copy.find('|', from);
+        fields.push_back(copy.substr(from, bar == std::string::npos ? bar : bar - from));
+        if (bar == std::string::npos)
+            break;
+    }
+    sim::Builder()
+        .Ocum("ocum1")
+        .Login("ocumadmin", "Ocum-Pass-6")
+        .StorageService("ss1", "protect")
+        .Dataset("77", "ds1", "ss1")
+        .Backup(12, "77", sim::BackupLocation{true, fields[0], fields[1], fields[2], fields[3]})
+        .Register(61);
+    if (check) {
+        sim::Lock lock(sim::WorldMutex());
+        sim::TheWorld().settings.values[{"~Quillmark", "bCheckIfSnapshotLocationChanged"}] = "1";
+    }
+    backup[0].Update([copy](hostsim::ItemData &d) {
+        d.metadata[SM_MDT_COPY_UUID] = {copy};
+        d.metadata[SM_MDT_SNAP_UUID] = {"filer7|vol7|" + d.snapName + "|/vol/vol7/lun7"};
+        d.metadata[SM_MDT_EXT_BACKUP_INSTANCE] = {"12"};
+        d.metadata[SM_MDT_DFM_DATASET_ID] = {"77"};
+        d.metadata[SM_MDT_DFM_CONTROL_HOST_ID] = {"61"};
+        d.metadata[SM_MDT_DFM_STORAGE_SERVICE_ID] = {"ss1"};
+        d.metadata[SM_MDT_DFM_STORAGE_SERVICE_NODE_ID] = {"2"};
+    });
+}
+
+void OcumNfs(BackedUpJob &backup) {
+    OcumSecondary(backup, false);
+}
+
+void OcumLunChecked(BackedUpJob &backup) {
+    OcumSecondary(backup, true);
+}
+
 } // namespace
 
 std::vector<MountMethod> SecondaryMountMethods() {
@@ -135,6 +191,9 @@ std::vector<MountMethod> SecondaryMountMethods() {
         {"DfmSecondaryLun", device, DfmMirrorLun, 0, nullptr},
         {"DfmMovedSecondaryNfs", device, DfmMovedNfs, 0, nullptr},
         {"DfmMovedSnapVaultLun", device, DfmMovedLun, 0, nullptr},
+        {"DfmSecondaryVmwareNfs", device, DfmVmwareNfs, 0, nullptr},
+        {"OcumSecondaryNfs", mounttest::kClusterNfs, OcumNfs, 0, nullptr},
+        {"OcumSecondaryLunChecked", mounttest::kClusterLun, OcumLunChecked, 0, nullptr},
     };
 }
 

@@ -3,6 +3,7 @@
 #include "sim/World.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace unmounttest {
@@ -33,6 +34,9 @@ void CaptureVolume(WorldState &lines, const std::string &where, const sim::Volum
                  " junction=" + volume.junctionPath + " parent=" + volume.cloneParentVolume + "@" +
                  volume.cloneParentSnapshot);
     lines.insert("volume-policy " + at + " " + volume.exportPolicy);
+    for (const auto &file : volume.files)
+        lines.insert("file " + at + file.first + " " +
+                     std::to_string(std::hash<std::string>()(file.second)));
     for (const sim::Qtree &qtree : volume.qtrees)
         lines.insert("qtree " + at + "/" + qtree.name + " policy=" + qtree.exportPolicy);
     for (const sim::Lun &lun : volume.luns) {
