@@ -59,15 +59,7 @@ void BuildSecondaryWorld(const Secondary &shape) {
         shape.moved ? sim::BackupLocation{true, "sec2", "secvol2", "snapA",
                                           shape.lun ? "/vol/secvol2/lun1" : "/vol/secvol2/q1"}
                     : sim::BackupLocation{true, "sec", "secvol", "snapA", path};
-    builder.Dfm("dfm1")
-        .Login("dfmadmin", "Dfm-Pass-5")
-        .Dataset("77", "ds1")
-        .DatasetNode(1, "Primary data")
-        .DatasetMember("m1", "pri:/vol/privol/q1")
-        .DatasetNode(2, "Backup")
-        .DatasetNode(3, "Mirror")
-        .Backup(12, "77", location)
-        .Register(60);
+    mounttest::AddDfmServer(builder, location, 60);
     sim::Lock lock(sim::WorldMutex());
     if (shape.node == Node::Mirror) {
         sim::BackupInstance &backup = builder.CurrentServer().backups.back();
@@ -100,34 +92,14 @@ void SecondaryItem(BackedUpJob &backup, const Secondary &shape) {
     });
 }
 
-void SnapVaultNfs(BackedUpJob &backup) {
-    SecondaryItem(backup, {Node::SnapVault, false, false});
-}
-
-void SnapVaultLun(BackedUpJob &backup) {
-    SecondaryItem(backup, {Node::SnapVault, true, false});
-}
-
-void DfmMirrorNfs(BackedUpJob &backup) {
-    SecondaryItem(backup, {Node::Mirror, false, false});
-}
-
-void DfmMirrorLun(BackedUpJob &backup) {
-    SecondaryItem(backup, {Node::Mirror, true, false});
-}
-
-void DfmMovedNfs(BackedUpJob &backup) {
-    SecondaryItem(backup, {Node::Mirror, false, true});
-}
-
-void DfmMovedLun(BackedUpJob &backup) {
-    SecondaryItem(backup, {Node::SnapVault, true, true});
+template <Node node, bool lun, bool moved> void Shaped(BackedUpJob &backup) {
+    SecondaryItem(backup, {node, lun, moved});
 }
 
 // A VMware agent's NFS datastore on the DFM secondary: the mount is pointed at the qtree that
 // holds the primary's non-qtree data instead of restoring it.
 void DfmVmwareNfs(BackedUpJob &backup) {
-    SecondaryItem(backup, {Node::Mirror, false, false});
+    Shaped<Node::Mirror, false, false>(backup);
     kdnet::AddName("esx1", {"10.0.9.2"});
     backup[0].Update([](hostsim::ItemData &d) {
         d.sourceDevice.insert(d.sourceDevice.size() - 1, ",qmktype:vmware");
@@ -185,12 +157,12 @@ std::vector<MountMethod> SecondaryMountMethods() {
     // The job's own device is replaced by the secondary item; any device serves.
     const std::size_t device = mounttest::kFilerNfs;
     return {
-        {"SnapVaultSecondaryNfs", device, SnapVaultNfs, 0, nullptr},
-        {"SnapVaultSecondaryLun", device, SnapVaultLun, 0, nullptr},
-        {"DfmSecondaryNfs", device, DfmMirrorNfs, 0, nullptr},
-        {"DfmSecondaryLun", device, DfmMirrorLun, 0, nullptr},
-        {"DfmMovedSecondaryNfs", device, DfmMovedNfs, 0, nullptr},
-        {"DfmMovedSnapVaultLun", device, DfmMovedLun, 0, nullptr},
+        {"SnapVaultSecondaryNfs", device, Shaped<Node::SnapVault, false, false>, 0, nullptr},
+        {"SnapVaultSecondaryLun", device, Shaped<Node::SnapVault, true, false>, 0, nullptr},
+        {"DfmSecondaryNfs", device, Shaped<Node::Mirror, false, false>, 0, nullptr},
+        {"DfmSecondaryLun", device, Shaped<Node::Mirror, true, false>, 0, nullptr},
+        {"DfmMovedSecondaryNfs", device, Shaped<Node::Mirror, false, true>, 0, nullptr},
+        {"DfmMovedSnapVaultLun", device, Shaped<Node::SnapVault, true, true>, 0, nullptr},
         {"DfmSecondaryVmwareNfs", device, DfmVmwareNfs, 0, nullptr},
         {"OcumSecondaryNfs", mounttest::kClusterNfs, OcumNfs, 0, nullptr},
         {"OcumSecondaryLunChecked", mounttest::kClusterLun, OcumLunChecked, 0, nullptr},
