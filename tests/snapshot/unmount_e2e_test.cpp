@@ -65,6 +65,7 @@ TEST(UnmountSecondaryMethods, EachMountTakesItsOwnWay) {
         {"DfmSecondaryVmwareNfs", "Modified secondary volume name:[", "sec", 0},
         {"OcumSecondaryNfs", "This is NetApp cluster mode secondary snapshot", "svm1", 0},
         {"OcumSecondaryLunChecked", "This is NetApp cluster mode secondary snapshot", "svm1", 1},
+        {"OcumMovedSecondaryLun", "Detected that the DFM snapshot has moved.", "svm2", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.method);

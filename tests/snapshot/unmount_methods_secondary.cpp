@@ -110,8 +110,9 @@ void DfmVmwareNfs(BackedUpJob &backup) {
 
 // The backed-up job's own cluster snapshot, as the copy that a cluster-mode OCUM server with
 // storage services keeps on svm1 (ocum1, registered 61: dataset 77 of service ss1, backup 12
-// where the copy is). With check set, the mount asks the server where the backup is now.
-void OcumSecondary(BackedUpJob &backup, bool check) {
+// where the copy is). With check set, the mount asks the server where the backup is now; with
+// moved, the server has moved the LUN's backup to svm2 (registered 62), volume volM.
+void OcumSecondary(BackedUpJob &backup, bool check, bool moved = false) {
     const hostsim::ItemData data = backup[0].Data();
     const std::string copy = data.metadata.at(SM_MDT_SNAP_UUID).front();
     std::vector<std::string> fields;
@@ -121,12 +122,25 @@ void OcumSecondary(BackedUpJob &backup, bool check) {
         if (bar == std::string::npos)
             break;
     }
+    sim::BackupLocation location{true, fields[0], fields[1], fields[2], fields[3]};
+    if (moved) {
+        sim::Builder()
+            .Cluster("cluster1")
+            .Vserver("svm2")
+            .Login("vsadmin", "Vserver-Pass-4")
+            .LoggedIn(preparetest::kInitiator)
+            .Register(62)
+            .Volume("volM")
+            .Lun("lun1")
+            .Snapshot(fields[2]);
+        location = sim::BackupLocation{true, "svm2", "volM", fields[2], "/vol/volM/lun1"};
+    }
     sim::Builder()
         .Ocum("ocum1")
         .Login("ocumadmin", "Ocum-Pass-6")
         .StorageService("ss1", "protect")
         .Dataset("77", "ds1", "ss1")
-        .Backup(12, "77", sim::BackupLocation{true, fields[0], fields[1], fields[2], fields[3]})
+        .Backup(12, "77", location)
         .Register(61);
     if (check) {
         sim::Lock lock(sim::WorldMutex());
@@ -151,6 +165,10 @@ void OcumLunChecked(BackedUpJob &backup) {
     OcumSecondary(backup, true);
 }
 
+void OcumLunMoved(BackedUpJob &backup) {
+    OcumSecondary(backup, true, true);
+}
+
 } // namespace
 
 std::vector<MountMethod> SecondaryMountMethods() {
@@ -166,6 +184,7 @@ std::vector<MountMethod> SecondaryMountMethods() {
         {"DfmSecondaryVmwareNfs", device, DfmVmwareNfs, 0, nullptr},
         {"OcumSecondaryNfs", mounttest::kClusterNfs, OcumNfs, 0, nullptr},
         {"OcumSecondaryLunChecked", mounttest::kClusterLun, OcumLunChecked, 0, nullptr},
+        {"OcumMovedSecondaryLun", mounttest::kClusterLun, OcumLunMoved, 0, nullptr},
     };
 }
 
