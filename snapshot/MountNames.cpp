@@ -171,6 +171,12 @@ bool GetVolCloneName3(KDSO::SnapInfo *item, const std::string &sourcePath,
     return true;
 }
 
+bool VolumeCloneExists(ManageONTAP &ontap, const std::string &sourcePath, const std::string &name,
+                       bool isCluster) {
+    std::string path;
+    return CloneVolumePath(sourcePath, name, isCluster, path) && CloneExists(ontap, path);
+}
+
 bool GetSnapShareName(const std::string &snapName, const std::string &sharePath,
                       std::int32_t number, std::string &shareName) {
     const char *const replaced = ":\\/ +";

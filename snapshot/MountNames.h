@@ -34,6 +34,11 @@ bool GetVolCloneName3(KDSO::SnapInfo *item, const std::string &sourcePath,
                       const std::string &suffix, bool isSnapVault, std::int32_t cloneId,
                       bool isCluster, ManageONTAP *ontap);
 
+// Whether the array behind ontap holds a volume clone of that name for a snapshot of the
+// source path (the volume text as GetVolCloneName3 looks it up).
+bool VolumeCloneExists(ManageONTAP &ontap, const std::string &sourcePath, const std::string &name,
+                       bool isCluster);
+
 // The share name for a snapshot of the share "UNC-NT_<host>\<share>[\<sub>]": snapshot,
 // share, sub-directory and number joined with '_' (one more '$' after a hidden share).
 // False when the share path has no '\' after the host.

@@ -19,6 +19,50 @@
 
 namespace {
 
+// Where a secondary snapshot lies: its file server, volume, snapshot name and path.
+struct SecondaryPlace {
+    _NAArrayNameAndCreds array;
+    std::string volume;
+    std::string snapName;
+    std::string path;
+};
+
+SecondaryPlace PlaceOf(const UnmountItem &mount) {
+    return SecondaryPlace{mount.array, mount.volume, mount.snapName, mount.path};
+}
+
+// Whether the volume clone the mount would have made of the snapshot at place is there.
+bool VolumeCloneAt(UnmountCall &call, const UnmountItem &mount, const SecondaryPlace &place) {
+    ManageONTAP probe(call.jobId);
+    SetONTAPObject(probe, place.array, call.util, MONTAP_CONNECT_HTTP);
+    if (probe.OpenConnection() != 1)
+        return false;
+    const bool cluster = probe.IsCluster();
+    std::string name;
+    GetVolCloneName2(mount.item, place.path, place.volume, GetNormalizedSnapName(place.snapName),
+                     name, mount.primaryVolume, mount.snapVault, mount.cloneId, cluster);
+    const bool found = VolumeCloneExists(probe, place.path, name, cluster);
+    probe.CloseConnection();
+    return found;
+}
+
+// A mount whose own look-up of the moved snapshot failed cloned it where the host's database
+// places it. The server's new place holds no clone then, and the clean-up goes to the place
+// whose clone is there.
+void KeepTheMountsPlace(UnmountCall &call, UnmountItem &mount, const SecondaryPlace &recorded) {
+    if (VolumeCloneAt(call, mount, PlaceOf(mount)) || !VolumeCloneAt(call, mount, recorded))
+        return;
+    mount.item->LogMessage(1, kUnmapTag,
+                           "No volume clone of snap [%s] at its new location; the mount cloned "
+                           "it on file server [%s], volume [%s]. Unmounting it there.",
+                           recorded.snapName.c_str(), recorded.array.sArrayName.c_str(),
+                           recorded.volume.c_str());
+    mount.array = recorded.array;
+    mount.volume = recorded.volume;
+    mount.snapName = recorded.snapName;
+    mount.path = recorded.path;
+}
+
 UnmountStep LocateOnSecondary(UnmountCall &call, UnmountItem &mount) {
     KDSO::SnapInfo *item = mount.item;
     item->LogMessage(2, kUnmapTag,
@@ -26,28 +70,34 @@ UnmountStep LocateOnSecondary(UnmountCall &call, UnmountItem &mount) {
                      "filer name [%s].",
                      mount.array.sArrayName.c_str());
     mount.dfmSecondary = true;
-    if (call.settings.checkIfSnapshotLocationChanged == 1 &&
+    const SecondaryPlace recorded = PlaceOf(mount);
+    const bool moved =
+        call.settings.checkIfSnapshotLocationChanged == 1 &&
         CheckIfDFMSnapHasMoved(call.jobId, item, call.util, mount.dfmServer, mount.backupInstanceId,
                                mount.dataSetId, mount.storageServiceId, mount.storageServiceNodeId,
                                mount.primary, mount.primaryVolume, mount.primarySnapName,
                                mount.primaryPath, mount.array, mount.volume, mount.snapName,
-                               mount.path))
+                               mount.path);
+    if (moved)
         item->LogMessage(2, kUnmapTag, "%s", "Detected that the DFM snapshot has moved.");
     if (!mount.storageServiceId.empty() || !mount.storageServiceNodeId.empty()) {
         item->LogMessage(0, kUnmapTag, "%s", "This is NetApp cluster mode secondary snapshot");
         mount.snapVault = false;
-        return UnmountStep::Continue;
+    } else {
+        std::string errorText;
+        std::string nodeName;
+        if (!IsSnapVaultSnapShot(call.jobId, item, mount.backupInstanceId, mount.dataSetId,
+                                 mount.dfmServer, mount.snapVault, errorText, nodeName)) {
+            item->SetErrorCode(
+                HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+                ("Unable to find out if this snapshot is from a SnapVault node, error[" +
+                 errorText + "]")
+                    .c_str());
+            return UnmountStep::Skip;
+        }
     }
-    std::string errorText;
-    std::string nodeName;
-    if (!IsSnapVaultSnapShot(call.jobId, item, mount.backupInstanceId, mount.dataSetId,
-                             mount.dfmServer, mount.snapVault, errorText, nodeName)) {
-        item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
-                           ("Unable to find out if this snapshot is from a SnapVault node, error[" +
-                            errorText + "]")
-                               .c_str());
-        return UnmountStep::Skip;
-    }
+    if (moved)
+        KeepTheMountsPlace(call, mount, recorded);
     return UnmountStep::Continue;
 }
 

@@ -35,16 +35,9 @@ void BuildDfmSecondaryWorld(int status = 7) {
         .Volume("secvol")
         .File("/pri_root/top.txt", "non-qtree data")
         .File("/q1/data", "backed up")
-        .Snapshot("snapA")
-        .Dfm("dfm1")
-        .Login("dfmadmin", "Dfm-Pass-5")
-        .Dataset("77", "ds1")
-        .DatasetNode(1, "Primary data")
-        .DatasetMember("m1", "pri:/vol/privol/q1")
-        .DatasetNode(2, "Backup")
-        .DatasetNode(3, "Mirror")
-        .Backup(12, "77", sim::BackupLocation{true, "sec", "secvol", "snapA", "/vol/secvol/q1"})
-        .Register(50);
+        .Snapshot("snapA");
+    mounttest::AddDfmServer(
+        builder, sim::BackupLocation{true, "sec", "secvol", "snapA", "/vol/secvol/q1"}, 50);
     sim::Lock lock(sim::WorldMutex());
     sim::BackupInstance &backup = builder.CurrentServer().backups.back();
     backup.nodeId = 3;

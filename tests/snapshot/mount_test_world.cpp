@@ -85,6 +85,18 @@ std::vector<int> BackedUpJob::States() {
     return states;
 }
 
+void AddDfmServer(sim::Builder &builder, const sim::BackupLocation &location, int controlHostId) {
+    builder.Dfm("dfm1")
+        .Login("dfmadmin", "Dfm-Pass-5")
+        .Dataset("77", "ds1")
+        .DatasetNode(1, "Primary data")
+        .DatasetMember("m1", "pri:/vol/privol/q1")
+        .DatasetNode(2, "Backup")
+        .DatasetNode(3, "Mirror")
+        .Backup(12, "77", location)
+        .Register(controlHostId);
+}
+
 std::vector<std::string> CloneVolumesOf(const std::string &system) {
     sim::Lock lock(sim::WorldMutex());
     std::vector<std::string> names;

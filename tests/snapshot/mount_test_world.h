@@ -2,6 +2,7 @@
 // prepared and snapped, and keep what the host's database would give the mount.
 #pragma once
 #include "prepare_test_world.h"
+#include "sim/Builder.h"
 
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ class BackedUpJob {
     preparetest::Job job;
     std::string snapshot;
 };
+
+// The DFM server dfm1 (login dfmadmin) of a 7-mode secondary's tests: dataset 77 "ds1" with
+// the nodes 1 "Primary data" (member m1, pri:/vol/privol/q1), 2 "Backup" and 3 "Mirror", and
+// backup 12 at location; registered under controlHostId.
+void AddDfmServer(sim::Builder &builder, const sim::BackupLocation &location, int controlHostId);
 
 // Names of the volumes of a system whose names end in "_KDclone".
 std::vector<std::string> CloneVolumesOf(const std::string &system);

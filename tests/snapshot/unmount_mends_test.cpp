@@ -1,7 +1,8 @@
 // What the unmount does where a literal reading would leave things behind or remove what the
 // mount never made: missing LUN clones, export policies whatever fails, exports outside the
 // clone, Tessel-secondary mappings and policies, escaped paths, clones of the old naming
-// convention, null items and masked host identifiers; and how far a failure reaches.
+// convention, backups the server moved after the mount, null items and masked host
+// identifiers; and how far a failure reaches.
 #include "LogCapture.h"
 #include "host/HostVocabulary.h"
 #include "host/TextEscape.h"
@@ -178,6 +179,41 @@ TEST(UnmountMends, OldNameCloneGoesOnlyWhenClonedFromTheItemsSnapshot) {
         const Names clones = mounttest::CloneVolumesOf("svm1");
         EXPECT_EQ(sameSnapshot ? Names() : Names{old}, clones);
     }
+}
+
+// The mount could not ask the server where the moved backup is now and cloned it where the
+// host's database places it (sec); the unmount, which can, finds no clone at the new place
+// (sec2) and removes the one the mount made.
+TEST(UnmountMends, MovedBackupIsUnmountedWhereTheMountClonedIt) {
+    for (const char *method : {"DfmMovedSecondaryNfs", "DfmMovedSnapVaultLun"}) {
+        SCOPED_TRACE(method);
+        sim::ResetWorld();
+        auto backup = Backup(method);
+        const unmounttest::WorldState before = unmounttest::CaptureWorld();
+        sim::FailNext("DFMGetBackupLocation", 13, "server busy");
+        EXPECT_EQ(0, backup->Mount()) << (*backup)[0].ErrorText();
+        ASSERT_EQ(1u, mounttest::CloneVolumesOf("sec").size());
+        ASSERT_TRUE(mounttest::CloneVolumesOf("sec2").empty());
+        EXPECT_EQ(0, unmounttest::Unmount(*backup));
+        EXPECT_EQ(kUnmapped, (*backup)[0].Status());
+        EXPECT_EQ("", unmounttest::Differences(before, unmounttest::CaptureWorld()));
+    }
+}
+
+// With a clone at both places the server's new place goes first; the next unmount finds none
+// there and removes the other.
+TEST(UnmountMends, MovedBackupWithClonesAtBothPlacesGoesFromTheNewPlaceFirst) {
+    auto backup = Backup("DfmMovedSecondaryNfs");
+    sim::FailNext("DFMGetBackupLocation", 13, "server busy");
+    ASSERT_EQ(0, backup->Mount());
+    ASSERT_EQ(0, backup->Mount());
+    ASSERT_EQ(1u, mounttest::CloneVolumesOf("sec").size());
+    ASSERT_EQ(1u, mounttest::CloneVolumesOf("sec2").size());
+    EXPECT_EQ(0, unmounttest::Unmount(*backup));
+    EXPECT_EQ(1u, mounttest::CloneVolumesOf("sec").size());
+    EXPECT_TRUE(mounttest::CloneVolumesOf("sec2").empty());
+    EXPECT_EQ(0, unmounttest::Unmount(*backup));
+    EXPECT_TRUE(mounttest::CloneVolumesOf("sec").empty());
 }
 
 TEST(UnmountMends, NullItemsAreSkippedAndNotCounted) {

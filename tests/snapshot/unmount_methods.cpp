@@ -97,7 +97,7 @@ void FilerShare(BackedUpJob &backup) {
 } // namespace
 
 std::vector<MountMethod> MountMethods() {
-    return {
+    std::vector<MountMethod> methods = {
         {"ClusterLunBesideSource", mounttest::kClusterLun, Nothing, 0, nullptr},
         {"ClusterLunInVolumeClone", mounttest::kClusterLun, Dedicated, 0, nullptr},
         {"ClusterLunOfSecondaryCopy", mounttest::kClusterLun, SecondaryCopy, 0, nullptr},
@@ -113,6 +113,9 @@ std::vector<MountMethod> MountMethods() {
         {"ClusterCifsShare", mounttest::kClusterCifs, ClusterShare, 0, ClusterShareLine},
         {"FilerCifsShare", mounttest::kFilerCifs, FilerShare, 0, FilerShareLine},
     };
+    for (const MountMethod &method : SecondaryMountMethods())
+        methods.push_back(method);
+    return methods;
 }
 
 int Unmount(BackedUpJob &backup) {

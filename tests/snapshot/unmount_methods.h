@@ -19,6 +19,8 @@ struct MountMethod {
 };
 
 std::vector<MountMethod> MountMethods();
+// Those of snapshots on secondary copies that a DFM server protects (part of MountMethods).
+std::vector<MountMethod> SecondaryMountMethods();
 
 // The unmount and the mapped test of the job's items.
 int Unmount(mounttest::BackedUpJob &backup);

@@ -7,6 +7,7 @@
 #include "mount_test_world.h"
 #include "sim/Counters.h"
 #include "sim/Faults.h"
+#include "sim/Find.h"
 #include "sim/World.h"
 #include "unmount_methods.h"
 #include "unmount_world_state.h"
@@ -28,6 +29,7 @@ using unmounttest::WorldState;
 struct CallId {
     std::string method;
     int nth = 0;
+    bool serverClose = false; // the close of a management server's connection
 };
 
 std::size_t LogSize() {
@@ -41,7 +43,9 @@ std::vector<CallId> CallsSince(std::size_t first) {
     std::map<std::string, int> seen;
     std::vector<CallId> calls;
     for (std::size_t i = first; i < log.size(); ++i)
-        calls.push_back(CallId{log[i].method, ++seen[log[i].method]});
+        calls.push_back(CallId{log[i].method, ++seen[log[i].method],
+                               log[i].method == "CloseConnection" &&
+                                   sim::FindServer(sim::TheWorld(), log[i].array) != nullptr});
     return calls;
 }
 
@@ -60,7 +64,8 @@ void FailCall(const CallId &call) {
 
 struct Tally {
     int pairs = 0;
-    int notLanded = 0; // the rule matched no call (the faulted run took another path)
+    int notLanded = 0;          // the rule matched no call (the faulted run took another path)
+    int closesNotAbandoned = 0; // management server closes, where no stop is modelled
     std::vector<std::string> findings;
 };
 
@@ -96,8 +101,10 @@ class Sweep {
 void Report(const char *name, const Tally &tally) {
     if (!std::getenv("KDSO_UNMOUNT_SWEEP_REPORT"))
         return;
-    std::printf("%s: %d pairs, %d left something, %d faults that matched no call\n", name,
-                tally.pairs, static_cast<int>(tally.findings.size()), tally.notLanded);
+    std::printf("%s: %d pairs, %d left something, %d faults that matched no call, %d server "
+                "closes not abandoned at\n",
+                name, tally.pairs, static_cast<int>(tally.findings.size()), tally.notLanded,
+                tally.closesNotAbandoned);
     for (const std::string &finding : tally.findings)
         std::printf("%s", finding.c_str());
 }
@@ -138,7 +145,14 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
         unmounttest::Unmount(*backup);
         sweep.Check(tally, "mount failing" + at);
 
-        // The process stops before the k-th call; a fresh one unmounts.
+        // The process stops before the k-th call; a fresh one unmounts. The close of a
+        // management server's connection is left out: it runs in the release of the server
+        // object, where a stop modelled as a throw cannot leave, and it changes nothing on the
+        // arrays, so stopping before it leaves the world as stopping before the next call does.
+        if (mountCalls[k].serverClose) {
+            ++tally.closesNotAbandoned;
+            continue;
+        }
         backup = sweep.Fresh();
         sim::AbandonAt(mountCalls[k].method, mountCalls[k].nth);
         backup->Mount();

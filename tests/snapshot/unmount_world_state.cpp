@@ -3,6 +3,7 @@
 #include "sim/World.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace unmounttest {
@@ -33,6 +34,9 @@ void CaptureVolume(WorldState &lines, const std::string &where, const sim::Volum
                  " junction=" + volume.junctionPath + " parent=" + volume.cloneParentVolume + "@" +
                  volume.cloneParentSnapshot);
     lines.insert("volume-policy " + at + " " + volume.exportPolicy);
+    for (const auto &file : volume.files)
+        lines.insert("file " + at + file.first + " " +
+                     std::to_string(std::hash<std::string>()(file.second)));
     for (const sim::Qtree &qtree : volume.qtrees)
         lines.insert("qtree " + at + "/" + qtree.name + " policy=" + qtree.exportPolicy);
     for (const sim::Lun &lun : volume.luns) {
@@ -62,6 +66,10 @@ void CaptureVserver(WorldState &lines, const std::string &where, const sim::Vser
         lines.insert("share " + where + "/" + share.name + " " + share.path);
 }
 
+std::string EndpointText(const sim::Endpoint &end) {
+    return end.system + ":" + end.volume + (end.qtree.empty() ? "" : "/" + end.qtree);
+}
+
 bool KdGroup(const std::string &line) {
     if (line.compare(0, 7, "igroup ") != 0)
         return false;
@@ -84,6 +92,10 @@ WorldState CaptureWorld() {
     for (const sim::Array &array : sim::TheWorld().arrays)
         for (const sim::Vserver &vserver : array.vservers)
             CaptureVserver(lines, array.name + "/" + vserver.name, vserver);
+    for (const sim::Relationship &relationship : sim::TheWorld().relationships)
+        lines.insert("relationship " + std::to_string(relationship.type) + " " +
+                     EndpointText(relationship.source) + " -> " +
+                     EndpointText(relationship.destination));
     for (const sim::HostDevice &device : sim::TheWorld().hostDevices.devices)
         if (device.kind == sim::DeviceKind::Lun)
             lines.insert("device " + device.name + " " + device.vserver + device.lunPath);

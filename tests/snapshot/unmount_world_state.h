@@ -1,7 +1,8 @@
 // What the world holds that a mount can make or change, as a set of lines, and the
 // differences between two such states: the arrays' volumes (state, junction, export policy,
-// clone parent), qtrees, LUNs and their mappings, snapshot owners, igroups, export policies,
-// 7-mode exports and CIFS shares, and the machine's LUN devices.
+// clone parent, files), qtrees, LUNs and their mappings, snapshot owners, igroups, export
+// policies, 7-mode exports and CIFS shares, the replication relationships, and the machine's
+// LUN devices.
 #pragma once
 #include <set>
 #include <string>
