@@ -45,7 +45,9 @@ bool GetDFMInfoFromSnap(KDUint64 jobId, KDSO::SnapInfo *item, KDSO::KDOSUtil *ut
 // Asks the server where the backup is now. True when it has moved to another file server,
 // volume or snapshot (the path does not count): the secondary arguments then hold the new
 // location and the new file server's entry. False when it has not moved and on every
-// failure; the secondary arguments then stay as they were. Sets no error code.
+// failure; the secondary arguments then stay as they were. Sets no error code. When
+// `answered` is given it tells the two falses apart: true when the server named the
+// backup's location (moved or not), false when that could not be learnt.
 bool CheckIfDFMSnapHasMoved(KDUint64 jobId, KDSO::SnapInfo *item, KDSO::KDOSUtil *util,
                             const _NAArrayNameAndCreds &dfmServerCreds,
                             std::int32_t backupInstanceId, const std::string &dataSetId,
@@ -55,7 +57,7 @@ bool CheckIfDFMSnapHasMoved(KDUint64 jobId, KDSO::SnapInfo *item, KDSO::KDOSUtil
                             const std::string &primaryVolume, const std::string &primarySnapName,
                             const std::string &primaryPath, _NAArrayNameAndCreds &secondaryCreds,
                             std::string &secondaryVolume, std::string &secondarySnapName,
-                            std::string &secondaryPath);
+                            std::string &secondaryPath, bool *answered = nullptr);
 
 // Whether the backup instance lies on the dataset's SnapVault node ("Backup"). True when the
 // question was answered (isSnapVault and nodeName are then valid); a cluster-mode OCUM

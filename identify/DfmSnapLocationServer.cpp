@@ -131,9 +131,11 @@ bool CheckIfDFMSnapHasMoved(KDUint64 jobId, KDSO::SnapInfo * /*item*/, KDSO::KDO
                             const std::string &primaryVolume, const std::string &primarySnapName,
                             const std::string &primaryPath, _NAArrayNameAndCreds &secondaryCreds,
                             std::string &secondaryVolume, std::string &secondarySnapName,
-                            std::string &secondaryPath) {
+                            std::string &secondaryPath, bool *answered) {
     const KDUint64 job = util ? util->getJobId() : jobId;
     EvDebug log;
+    if (answered != nullptr)
+        *answered = false;
     if (dfmServerCreds.IsEmpty() || primaryCreds.IsEmpty() || secondaryCreds.IsEmpty() ||
         AnyEmpty({&primaryVolume, &primarySnapName, &primaryPath, &secondaryVolume,
                   &secondarySnapName, &secondaryPath})) {
@@ -191,6 +193,8 @@ bool CheckIfDFMSnapHasMoved(KDUint64 jobId, KDSO::SnapInfo * /*item*/, KDSO::KDO
     const bool moved = location.bFound && (secondaryCreds.sArrayName != located.sArrayName ||
                                            secondaryVolume != location.sVolume ||
                                            secondarySnapName != location.sSnapName);
+    if (answered != nullptr)
+        *answered = true;
     if (!moved) {
         log.DebugLvl(kMovedTag, 0, job,
                      "Backup location not changed. Using location information from DB.");

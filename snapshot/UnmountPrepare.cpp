@@ -71,13 +71,14 @@ UnmountStep LocateOnSecondary(UnmountCall &call, UnmountItem &mount) {
                      mount.array.sArrayName.c_str());
     mount.dfmSecondary = true;
     const SecondaryPlace recorded = PlaceOf(mount);
+    const bool checked = call.settings.checkIfSnapshotLocationChanged == 1;
+    bool answered = true;
     const bool moved =
-        call.settings.checkIfSnapshotLocationChanged == 1 &&
-        CheckIfDFMSnapHasMoved(call.jobId, item, call.util, mount.dfmServer, mount.backupInstanceId,
-                               mount.dataSetId, mount.storageServiceId, mount.storageServiceNodeId,
-                               mount.primary, mount.primaryVolume, mount.primarySnapName,
-                               mount.primaryPath, mount.array, mount.volume, mount.snapName,
-                               mount.path);
+        checked && CheckIfDFMSnapHasMoved(
+                       call.jobId, item, call.util, mount.dfmServer, mount.backupInstanceId,
+                       mount.dataSetId, mount.storageServiceId, mount.storageServiceNodeId,
+                       mount.primary, mount.primaryVolume, mount.primarySnapName, mount.primaryPath,
+                       mount.array, mount.volume, mount.snapName, mount.path, &answered);
     if (moved)
         item->LogMessage(2, kUnmapTag, "%s", "Detected that the DFM snapshot has moved.");
     if (!mount.storageServiceId.empty() || !mount.storageServiceNodeId.empty()) {
@@ -96,8 +97,20 @@ UnmountStep LocateOnSecondary(UnmountCall &call, UnmountItem &mount) {
             return UnmountStep::Skip;
         }
     }
-    if (moved)
+    if (moved) {
         KeepTheMountsPlace(call, mount, recorded);
+    } else if (checked && !answered && !VolumeCloneAt(call, mount, recorded)) {
+        // The mount may have cloned the backup where the server had moved it; finding nothing
+        // here proves nothing, so the item is not called unmounted.
+        item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+                           ("Unable to learn from server [" + mount.dfmServer.sArrayName +
+                            "] where the backup lies now, and no volume clone of snap [" +
+                            recorded.snapName + "] is at its recorded location on file server [" +
+                            recorded.array.sArrayName +
+                            "]. Nothing was unmounted; unmount again when the server answers.")
+                               .c_str());
+        return UnmountStep::Skip;
+    }
     return UnmountStep::Continue;
 }
 

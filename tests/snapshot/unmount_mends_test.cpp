@@ -216,6 +216,44 @@ TEST(UnmountMends, MovedBackupWithClonesAtBothPlacesGoesFromTheNewPlaceFirst) {
     EXPECT_TRUE(mounttest::CloneVolumesOf("sec").empty());
 }
 
+// The unmount cannot learn where the server moved the backup, and its recorded place holds no
+// clone: the mount may have cloned it at the new place, so the item is not called unmounted
+// (it was, leaving the clone, its export and the host's mount behind). Once the server
+// answers, the unmount removes the clone. A clone at the recorded place goes as before, and a
+// second unmount, with the server answering, finds nothing and succeeds.
+TEST(UnmountMends, MovedBackupIsNotCalledUnmountedWhileTheServerCannotSayWhere) {
+    auto backup = Backup("DfmMovedSecondaryNfs");
+    const unmounttest::WorldState before = unmounttest::CaptureWorld();
+    ASSERT_EQ(0, backup->Mount());
+    ASSERT_EQ(1u, mounttest::CloneVolumesOf("sec2").size());
+    sim::FailNext("DFMGetBackupLocation", 13, "server busy");
+    EXPECT_NE(0, unmounttest::Unmount(*backup));
+    EXPECT_EQ(kUnmapFailed, (*backup)[0].Status());
+    EXPECT_EQ(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, (*backup)[0].Data().errorCode);
+    EXPECT_NE(std::string::npos, (*backup)[0].ErrorText().find("unmount again"));
+    EXPECT_EQ(1u, mounttest::CloneVolumesOf("sec2").size());
+    EXPECT_EQ(0, unmounttest::Unmount(*backup));
+    EXPECT_EQ(kUnmapped, (*backup)[0].Status());
+    EXPECT_EQ("", unmounttest::Differences(before, unmounttest::CaptureWorld()));
+
+    sim::ResetWorld();
+    auto recorded = Backup("DfmSecondaryNfs"); // not moved, and now checked
+    {
+        sim::Lock lock(sim::WorldMutex());
+        sim::TheWorld().settings.values[{"~Quillmark", "bCheckIfSnapshotLocationChanged"}] = "1";
+    }
+    const unmounttest::WorldState empty = unmounttest::CaptureWorld();
+    ASSERT_EQ(0, recorded->Mount());
+    sim::FailNext("DFMGetBackupLocation", 13, "server busy");
+    EXPECT_EQ(0, unmounttest::Unmount(*recorded));
+    EXPECT_EQ(kUnmapped, (*recorded)[0].Status());
+    EXPECT_EQ("", unmounttest::Differences(empty, unmounttest::CaptureWorld()));
+    // Nothing is left anywhere, and the server says the backup has not moved: that is
+    // an unmount done.
+    EXPECT_EQ(0, unmounttest::Unmount(*recorded));
+    EXPECT_EQ(kUnmapped, (*recorded)[0].Status());
+}
+
 TEST(UnmountMends, NullItemsAreSkippedAndNotCounted) {
     BackedUpJob backup({mounttest::kFilerNfs});
     ASSERT_EQ(0, backup.Mount());
