@@ -148,21 +148,20 @@ FreeBlock *pop(ThreadCache &c, std::size_t cls) {
     return block;
 }
 
-// The uncarved rest of a class's slab, as one chain for the depot (nothing when empty).
-FreeBlock *carve_rest(ThreadCache &c, std::size_t cls, std::size_t &count) {
+// The bytes [next, end) of a slab as blocks of class cls, one chain for the depot (nothing
+// when empty).
+FreeBlock *carve_chain(char *next, const char *end, std::size_t cls, std::size_t &count) {
     FreeBlock *head = nullptr;
     count = 0;
     const std::size_t size = block_size(cls);
-    while (c.carve_end[cls] - c.carve[cls] >= static_cast<std::ptrdiff_t>(size)) {
-        auto *block = reinterpret_cast<FreeBlock *>(c.carve[cls]);
-        c.carve[cls] += size;
+    for (; end - next >= static_cast<std::ptrdiff_t>(size); next += size) {
+        auto *block = reinterpret_cast<FreeBlock *>(next);
         KDJSON_UNPOISON(block, size);
         block->next = head;
         KDJSON_POISON(block, size);
         head = block;
         ++count;
     }
-    c.carve[cls] = c.carve_end[cls] = nullptr;
     return head;
 }
 
@@ -175,8 +174,9 @@ void hand_on(ThreadCache &c) {
         c.head[cls] = nullptr;
         c.count[cls] = 0;
         std::size_t count = 0;
-        if (FreeBlock *rest = carve_rest(c, cls, count))
+        if (FreeBlock *rest = carve_chain(c.carve[cls], c.carve_end[cls], cls, count))
             d.give_chain(cls, rest, count);
+        c.carve[cls] = c.carve_end[cls] = nullptr;
     }
     c.ended = true;
 }
@@ -188,10 +188,8 @@ void *take_one_from_depot(std::size_t cls) {
     std::size_t count = 0;
     FreeBlock *head = d.take_chain(cls, count);
     if (head == nullptr) {
-        ThreadCache scratch{};
-        scratch.carve[cls] = d.new_slab();
-        scratch.carve_end[cls] = scratch.carve[cls] + (slab_bytes - granule);
-        head = carve_rest(scratch, cls, count);
+        char *slab = d.new_slab();
+        head = carve_chain(slab, slab + (slab_bytes - granule), cls, count);
     }
     KDJSON_UNPOISON(head, block_size(cls));
     if (count > 1)

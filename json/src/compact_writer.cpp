@@ -69,20 +69,9 @@ class CompactWriter {
 
     void string(const String &text) {
         put('"');
-        const char *p = text.data();
-        const char *const end = p + text.size();
-        bool unicode = false;
-        while (p != end) {
-            const char *run = p;
-            p = detail::next_json_escape(p, end);
-            put(run, static_cast<std::size_t>(p - run));
-            if (p == end)
-                break;
-            const detail::JsonEscape escape = detail::json_escape(static_cast<unsigned char>(*p));
-            put(escape.text, escape.length);
-            unicode = unicode || escape.unicode;
-            ++p;
-        }
+        const bool unicode =
+            detail::escape_runs(text, detail::next_json_escape, detail::json_escape,
+                                [this](const char *run, std::size_t length) { put(run, length); });
         put('"');
         if (unicode) {
             // A \u escape sets the stream back to decimal and to no field width.

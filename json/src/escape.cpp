@@ -125,29 +125,24 @@ Bytes find_json_escape(Bytes p, Bytes end) {
     return next_replaced(p, end, json_table());
 }
 
-// Appends `text` through `table`, copying the runs between replaced bytes at once;
-// `next` finds the next replaced byte. True when a \u escape was written.
+Escaped entry(const EscapeTable &table, unsigned char byte) {
+    return {table.text[byte], table.length[byte], table.unicode[byte]};
+}
+
+// Appends `text` through `table`; `next` finds the next replaced byte. True when a \u
+// escape was written.
 template <class Next>
 bool append_through(String &out, const String &text, const EscapeTable &table, Next next) {
-    bool unicode = false;
-    auto p = reinterpret_cast<Bytes>(text.data());
-    const auto end = p + text.size();
-    while (p != end) {
-        const auto run = p;
-        p = next(p, end);
-        out.append(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
-        if (p == end)
-            break;
-        out.append(table.text[*p], table.length[*p]);
-        unicode = unicode || table.unicode[*p];
-        ++p;
-    }
-    return unicode;
+    return escape_runs(
+        text, next, [&table](unsigned char byte) { return entry(table, byte); },
+        [&out](const char *run, std::size_t length) { out.append(run, length); });
 }
 
 void append_through(String &out, const String &text, const EscapeTable &table) {
-    append_through(out, text, table,
-                   [&table](Bytes p, Bytes end) { return next_replaced(p, end, table); });
+    append_through(out, text, table, [&table](const char *p, const char *end) {
+        return reinterpret_cast<const char *>(
+            next_replaced(reinterpret_cast<Bytes>(p), reinterpret_cast<Bytes>(end), table));
+    });
 }
 
 } // namespace
@@ -157,13 +152,12 @@ const char *next_json_escape(const char *p, const char *end) {
         find_json_escape(reinterpret_cast<Bytes>(p), reinterpret_cast<Bytes>(end)));
 }
 
-JsonEscape json_escape(unsigned char byte) {
-    const EscapeTable &table = json_table();
-    return {table.text[byte], table.length[byte], table.unicode[byte]};
+Escaped json_escape(unsigned char byte) {
+    return entry(json_table(), byte);
 }
 
 bool append_json_escaped(String &out, const String &text) {
-    return append_through(out, text, json_table(), find_json_escape);
+    return append_through(out, text, json_table(), next_json_escape);
 }
 
 void append_xml_name(String &out, const String &text) {
