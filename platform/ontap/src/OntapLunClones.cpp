@@ -1,4 +1,6 @@
-// ManageONTAP: LUN clones beside their source LUN, from a snapshot or from the active LUN.
+// ManageONTAP: LUN clones beside their source, from a snapshot or from the active LUN, and
+// LUN clones made from what a snapshot holds at a path, a LUN or a file (the destinations
+// of LUN replication keep LUN images as files).
 #include "OntapCall.h"
 #include "OntapVolumeNames.h"
 
@@ -9,10 +11,63 @@
 
 namespace {
 
-const sim::Lun *FindIn(const std::vector<sim::Lun> &luns, const std::string &path) {
+const sim::Lun *LunIn(const std::vector<sim::Lun> &luns, const std::string &path) {
     const auto found = std::find_if(luns.begin(), luns.end(),
                                     [&](const sim::Lun &lun) { return lun.path == path; });
     return found == luns.end() ? nullptr : &*found;
+}
+
+// The file's path inside the volume for "/vol/<volume>/<file>", else "".
+std::string PathInVolume(const std::string &path, const std::string &volume) {
+    const std::string prefix = "/vol/" + volume;
+    if (path.compare(0, prefix.size(), prefix) != 0 || path.size() <= prefix.size() ||
+        path[prefix.size()] != '/')
+        return std::string();
+    return path.substr(prefix.size());
+}
+
+// The volume a clone at clonePath goes into, after the checks every clone call starts with.
+// Null when the call is over already, with its result in `result` (a clone already at
+// clonePath is a success and sets `existed`).
+sim::Volume *CloneTarget(ontap_detail::OntapCall &call, const std::string &volume,
+                         const std::string &clonePath, bool &existed, int &result) {
+    result = 0;
+    sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
+    if (!found)
+        return nullptr;
+    existed = LunIn(found->luns, clonePath) != nullptr;
+    if (existed)
+        result = call.Succeed();
+    else if (found->state != sim::VolumeState::Online)
+        result = call.Fail(MO_ERR_VOLUME_OFFLINE, "Volume [" + found->name + "] is not online");
+    else if (sim::VolumeOfLunPath(clonePath) != found->name)
+        result = call.Fail(MO_ERR_INVALID_ARGUMENT,
+                           "Clone path [" + clonePath + "] is not in volume [" + found->name + "]");
+    else
+        return found;
+    return nullptr;
+}
+
+// Adds `clone` (a copy of its source's image) to the volume at clonePath, a clone of parent
+// backed by snapName; a snapshot behind it stays busy while the clone lives.
+int AddClone(ontap_detail::OntapCall &call, sim::Volume &volume, sim::Lun clone,
+             const std::string &clonePath, const std::string &parent, const std::string &snapName,
+             sim::Snapshot *snapshot) {
+    clone.path = clonePath;
+    clone.serial = sim::NewSerial(call.World());
+    clone.uuid = sim::NewUuid(call.World());
+    clone.mappings.clear();
+    clone.online = true;
+    clone.cloneParent = parent;
+    clone.backingSnapshot = snapName;
+    if (snapshot)
+        snapshot->owners.push_back(sim::SnapshotOwner{sim::SnapshotOwnerKind::LunClone, clonePath});
+    volume.luns.push_back(clone);
+    return call.Succeed();
+}
+
+std::string NoSnapshotText(const std::string &snapName, const sim::Volume &volume) {
+    return "Snapshot [" + snapName + "] does not exist on volume [" + volume.name + "]";
 }
 
 } // namespace
@@ -21,34 +76,41 @@ int ManageONTAP::CloneLunFromSnap(const std::string &volume, const std::string &
                                   const std::string &lunPath, const std::string &clonePath,
                                   bool &existed) {
     ontap_detail::OntapCall call(*this, "CloneLunFromSnap", {volume, snapName, lunPath, clonePath});
-    sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
+    int result = 0;
+    sim::Volume *found = CloneTarget(call, volume, clonePath, existed, result);
     if (!found)
-        return 0;
-    existed = FindIn(found->luns, clonePath) != nullptr;
-    if (existed)
-        return call.Succeed();
-    if (found->state != sim::VolumeState::Online)
-        return call.Fail(MO_ERR_VOLUME_OFFLINE, "Volume [" + found->name + "] is not online");
-    if (sim::VolumeOfLunPath(clonePath) != found->name)
-        return call.Fail(MO_ERR_INVALID_ARGUMENT,
-                         "Clone path [" + clonePath + "] is not in volume [" + found->name + "]");
+        return result;
     sim::Snapshot *snapshot = snapName.empty() ? nullptr : sim::FindSnapshot(*found, snapName);
     if (!snapName.empty() && !snapshot)
-        return call.Fail(MO_ERR_NOT_FOUND, "Snapshot [" + snapName +
-                                               "] does not exist on volume [" + found->name + "]");
-    const sim::Lun *source = FindIn(snapshot ? snapshot->luns : found->luns, lunPath);
+        return call.Fail(MO_ERR_NOT_FOUND, NoSnapshotText(snapName, *found));
+    const sim::Lun *source = LunIn(snapshot ? snapshot->luns : found->luns, lunPath);
     if (!source)
         return call.Fail(MO_ERR_NOT_FOUND, "LUN [" + lunPath + "] does not exist");
-    sim::Lun clone = *source;
-    clone.path = clonePath;
-    clone.serial = sim::NewSerial(call.World());
-    clone.uuid = sim::NewUuid(call.World());
-    clone.mappings.clear();
-    clone.online = true;
-    clone.cloneParent = lunPath;
-    clone.backingSnapshot = snapName;
-    if (snapshot)
-        snapshot->owners.push_back(sim::SnapshotOwner{sim::SnapshotOwnerKind::LunClone, clonePath});
-    found->luns.push_back(clone);
-    return call.Succeed();
+    return AddClone(call, *found, *source, clonePath, lunPath, snapName, snapshot);
+}
+
+int ManageONTAP::CloneLunFromAFileUsingSnap(const std::string &volume, const std::string &snapName,
+                                            const std::string &path, const std::string &clonePath,
+                                            bool &existed) {
+    ontap_detail::OntapCall call(*this, "CloneLunFromAFileUsingSnap",
+                                 {volume, snapName, path, clonePath});
+    int result = 0;
+    sim::Volume *found = CloneTarget(call, volume, clonePath, existed, result);
+    if (!found)
+        return result;
+    sim::Snapshot *snapshot = sim::FindSnapshot(*found, snapName);
+    if (!snapshot)
+        return call.Fail(MO_ERR_NOT_FOUND, NoSnapshotText(snapName, *found));
+    sim::Lun image;
+    if (const sim::Lun *source = LunIn(snapshot->luns, path)) {
+        image = *source;
+    } else {
+        const auto file = snapshot->files.find(PathInVolume(path, found->name));
+        if (file == snapshot->files.end())
+            return call.Fail(MO_ERR_NOT_FOUND,
+                             "Snapshot [" + snapName + "] holds no LUN or file [" + path + "]");
+        image.contents = file->second;
+        image.sizeBytes = file->second.size();
+    }
+    return AddClone(call, *found, image, clonePath, path, snapName, snapshot);
 }
