@@ -4,6 +4,7 @@
 // the mount made (the mount's kd_* groups that map nothing aside) and has lost nothing.
 //
 // With KDSO_UNMOUNT_SWEEP_REPORT set in the environment the test prints its figures.
+#include "host/HostVocabulary.h"
 #include "mount_test_world.h"
 #include "sim/Counters.h"
 #include "sim/Faults.h"
@@ -69,6 +70,43 @@ struct Tally {
     std::vector<std::string> findings;
 };
 
+// Whether the item, between start and now, got an error code with a text, or an error line
+// in its log or its report.
+bool SaysWhy(const hostsim::ItemData &start, const hostsim::ItemData &now) {
+    if (now.errors.size() > start.errors.size() && now.errorCode != 0 && !now.errorText.empty())
+        return true;
+    auto error = [](int level, const std::string &text) {
+        return level == 2 && text.find("Error") != std::string::npos;
+    };
+    for (std::size_t i = start.logs.size(); i < now.logs.size(); ++i)
+        if (error(now.logs[i].level, now.logs[i].text))
+            return true;
+    for (std::size_t i = start.reports.size(); i < now.reports.size(); ++i)
+        if (error(now.reports[i].level, now.reports[i].text))
+            return true;
+    return false;
+}
+
+// The lines of a world difference that are not cluster-mode export policies. Their clean-up
+// never decides the item's result: a failed one is logged, the item is still unmounted, and
+// the next unmount finishes it (which Check sees).
+std::string OutsideExportPolicies(const std::string &differences) {
+    std::string kept;
+    std::size_t from = 0;
+    while (from < differences.size()) {
+        std::size_t to = differences.find('\n', from);
+        to = to == std::string::npos ? differences.size() : to + 1;
+        const std::string line = differences.substr(from, to - from);
+        const bool policy = line.rfind("  left: export-policy ", 0) == 0 ||
+                            line.rfind("  left: volume-policy ", 0) == 0 ||
+                            line.rfind("  lost: volume-policy ", 0) == 0;
+        if (!policy)
+            kept += line;
+        from = to;
+    }
+    return kept;
+}
+
 class Sweep {
   public:
     explicit Sweep(const MountMethod &method) : method_(method) {}
@@ -84,13 +122,44 @@ class Sweep {
 
     void Check(Tally &tally, const std::string &run) {
         ++tally.pairs;
+        const std::string found = Leftovers();
+        if (!found.empty())
+            tally.findings.push_back(std::string(method_.name) + " " + run + ":\n" + found);
+    }
+
+    // Runs the unmount and holds what it says against what it did: result 0 only when the
+    // item is unmounted; a failed item says why (an error code, or an error line in its log
+    // or report written by this unmount); an item called unmounted leaves nothing of the
+    // mount behind.
+    void UnmountAndCheckClaims(Tally &tally, BackedUpJob &backup, const std::string &run) {
+        const hostsim::ItemData start = backup[0].Data();
+        const int result = unmounttest::Unmount(backup);
+        const hostsim::ItemData item = backup[0].Data();
+        const bool unmounted = item.status == KDSO::SNAP_STATUS_UNMAPPED;
+        std::string wrong;
+        if (result == 0 && !unmounted)
+            wrong += "  result 0, item in state " + std::to_string(item.status) + "\n";
+        if (!unmounted && !SaysWhy(start, item))
+            wrong += "  failed item (state " + std::to_string(item.status) + ") says not why\n";
+        if (unmounted) {
+            const std::string left = OutsideExportPolicies(Leftovers());
+            if (!left.empty())
+                wrong += "  called unmounted, but the world holds:\n" + left;
+        }
+        if (!wrong.empty())
+            tally.findings.push_back(std::string(method_.name) + " " + run + ", its claims:\n" +
+                                     wrong);
+    }
+
+  private:
+    // How the world differs from before the mount, the clone's share aside.
+    std::string Leftovers() const {
         std::string found = unmounttest::Differences(before_, unmounttest::CaptureWorld());
         const std::string gone = "  lost: " + goesWithTheClone_ + "\n";
         const std::size_t at = goesWithTheClone_.empty() ? std::string::npos : found.find(gone);
         if (at != std::string::npos)
             found.erase(at, gone.size());
-        if (!found.empty())
-            tally.findings.push_back(std::string(method_.name) + " " + run + ":\n" + found);
+        return found;
     }
 
     const MountMethod &method_;
@@ -142,7 +211,7 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
         backup->Mount();
         if (!RuleFiredAndClear())
             ++tally.notLanded;
-        unmounttest::Unmount(*backup);
+        sweep.UnmountAndCheckClaims(tally, *backup, "mount failing" + at);
         sweep.Check(tally, "mount failing" + at);
 
         // The process stops before the k-th call; a fresh one unmounts. The close of a
@@ -158,7 +227,7 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
         backup->Mount();
         if (!RuleFiredAndClear())
             ++tally.notLanded;
-        unmounttest::Unmount(*backup);
+        sweep.UnmountAndCheckClaims(tally, *backup, "mount abandoned" + at);
         sweep.Check(tally, "mount abandoned" + at);
     }
 
@@ -166,12 +235,13 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
         backup = sweep.Fresh();
         backup->Mount();
         FailCall(unmountCalls[k]);
-        unmounttest::Unmount(*backup);
+        const std::string run = "unmount failing at call " + std::to_string(k + 1) + " (" +
+                                unmountCalls[k].method + ")";
+        sweep.UnmountAndCheckClaims(tally, *backup, run);
         if (!RuleFiredAndClear())
             ++tally.notLanded;
-        unmounttest::Unmount(*backup);
-        sweep.Check(tally, "unmount failing at call " + std::to_string(k + 1) + " (" +
-                               unmountCalls[k].method + "), then again");
+        sweep.UnmountAndCheckClaims(tally, *backup, run + ", then again");
+        sweep.Check(tally, run + ", then again");
     }
 
     Report(GetParam().name, tally);
