@@ -1,0 +1,163 @@
+// Fuzz target for the run command's world file (the JSON document that describes a world).
+//  - Loading any text is safe: it builds a world or refuses with a message that names the
+//    source, and loading is a function of the text alone (the same text loaded into a reset
+//    world gives the same answer, message and world).
+//  - A message is short, and shows no password of the document: a "password" value that
+//    appears nowhere else in the document (as a key or another value) is not in the message,
+//    nor in any log line, in full or as the message would quote it.
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "FuzzRequire.h"
+#include "WorldFile.h"
+#include "json/kdjson.h"
+#include "kd/EvDebug.h"
+#include "sim/World.h"
+
+namespace {
+
+constexpr std::size_t kMaxInput = 16 * 1024;
+constexpr std::size_t kMaxMessage = 1024;
+constexpr std::size_t kShortestSecret = 8;
+const char *const kSource = "w.json";
+
+// The shape of the world: systems, their units, volumes, LUNs, shares and registrations.
+std::string Shape() {
+    sim::Lock lock(sim::WorldMutex());
+    const sim::World &world = sim::TheWorld();
+    std::ostringstream out;
+    for (const sim::Array &array : world.arrays) {
+        out << array.name << "{";
+        for (const sim::Vserver &vserver : array.vservers) {
+            out << vserver.name << "[" << vserver.interfaces.size() << " "
+                << vserver.igroups.size();
+            for (const sim::Volume &volume : vserver.volumes)
+                out << " " << volume.name << ":" << volume.luns.size() << "/"
+                    << volume.snapshots.size();
+            out << " " << vserver.shares.size() << "]";
+        }
+        out << "}";
+    }
+    for (const sim::ManagementServer &server : world.servers)
+        out << server.name << "(" << server.datasets.size() << ")";
+    for (const sim::RegisteredArray &entry : world.product.arrays)
+        out << " #" << entry.controlHostId << "=" << entry.name;
+    out << " " << world.machine.nasSources.size() << " sources";
+    return out.str();
+}
+
+struct Load {
+    bool loaded = false;
+    std::string error, shape;
+    std::vector<kdlog::Line> lines;
+};
+
+Load LoadFresh(const std::string &text) {
+    sim::ResetWorld();
+    kdlog::ClearCapture();
+    Load load;
+    load.loaded = LoadWorldText(text, kSource, load.error);
+    load.shape = Shape();
+    load.lines = kdlog::Captured();
+    kdlog::ClearCapture();
+    return load;
+}
+
+// A text as a message quotes it: control characters shown as '?'.
+std::string Shown(const std::string &text) {
+    std::string shown;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        shown += u < 0x20 || u == 0x7f ? '?' : c;
+    }
+    return shown;
+}
+
+// The document's "password" values, and every other key and string value.
+void Collect(const kdjson::Value &value, std::vector<std::string> &secrets,
+             std::vector<std::string> &others);
+
+void CollectObject(const kdjson::Object &object, std::vector<std::string> &secrets,
+                   std::vector<std::string> &others) {
+    for (const auto &member : object.kv_map()) {
+        others.push_back(member.first);
+        if (member.first == "password" && member.second.is<kdjson::String>())
+            secrets.push_back(member.second.get<kdjson::String>());
+        else
+            Collect(member.second, secrets, others);
+    }
+}
+
+void Collect(const kdjson::Value &value, std::vector<std::string> &secrets,
+             std::vector<std::string> &others) {
+    if (value.is<kdjson::String>())
+        others.push_back(value.get<kdjson::String>());
+    else if (value.is<kdjson::Object>())
+        CollectObject(value.get<kdjson::Object>(), secrets, others);
+    else if (value.is<kdjson::Array>())
+        for (const kdjson::Value &element : value.get<kdjson::Array>().values())
+            Collect(element, secrets, others);
+}
+
+// A password to look for: long enough, with a character no fixed message text holds
+// (upper case, or a sign other than the punctuation of messages), and not given elsewhere.
+bool Distinct(const std::string &secret, const std::vector<std::string> &others) {
+    if (secret.size() < kShortestSecret)
+        return false;
+    bool unusual = false;
+    for (const char c : secret) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || u >= 0x80 || u < 0x20 ||
+            std::string("!#$%&*+/;<=>?@^`{|}~\\\"'").find(c) != std::string::npos)
+            unusual = true;
+    }
+    if (!unusual)
+        return false;
+    for (const std::string &other : others)
+        if (other.find(secret) != std::string::npos ||
+            Shown(other).find(Shown(secret)) != std::string::npos)
+            return false;
+    return true;
+}
+
+bool Shows(const std::string &text, const std::string &secret) {
+    return text.find(secret) != std::string::npos ||
+           text.find(Shown(secret.substr(0, 24))) != std::string::npos;
+}
+
+void CheckSecrets(const std::string &text, const Load &load) {
+    kdjson::Object document;
+    if (!document.parse(text))
+        return;
+    std::vector<std::string> secrets, others;
+    CollectObject(document, secrets, others);
+    for (const std::string &secret : secrets) {
+        if (!Distinct(secret, others))
+            continue;
+        REQUIRE(!Shows(load.error, secret));
+        for (const kdlog::Line &line : load.lines)
+            REQUIRE(!Shows(line.text, secret));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size > kMaxInput)
+        return 0;
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    const Load load = LoadFresh(text);
+    const Load again = LoadFresh(text);
+    REQUIRE(again.loaded == load.loaded && again.error == load.error &&
+            again.shape == load.shape);
+    if (!load.loaded) {
+        REQUIRE(load.error.compare(0, std::string(kSource).size() + 2,
+                                   std::string(kSource) + ": ") == 0);
+        REQUIRE(load.error.size() <= kMaxMessage);
+    }
+    CheckSecrets(text, load);
+    sim::ResetWorld();
+    return 0;
+}
