@@ -76,22 +76,24 @@ std::string JoinFields(const std::vector<std::string> &fields) {
 
 // ---- parser helpers
 
-// The fields of one entry that starts at from: `separators` fields delimited by '|' and
-// a last field that runs to the next '$' (or the end). next receives where the following
-// entry starts (npos when none follows). False when the entry lacks a '|'.
+// The fields of one entry that starts at from and runs to the next '$' (or the end):
+// `separators` fields delimited by '|' and a last field. next receives where the following
+// entry starts (npos when none follows). False when the entry lacks a '|' (the separators of
+// the entries after it do not count).
 bool SplitEntry(const std::string &text, std::string::size_type from, int separators,
                 std::vector<std::string> &fields, std::string::size_type &next) {
     fields.clear();
+    const std::string::size_type dollar = text.find(kEntrySeparator, from);
+    const std::string::size_type end = dollar == std::string::npos ? text.size() : dollar;
     std::string::size_type start = from;
     for (int i = 0; i < separators; ++i) {
         const std::string::size_type bar = text.find(kFieldSeparator, start);
-        if (bar == std::string::npos)
+        if (bar == std::string::npos || bar > end)
             return false;
         fields.push_back(text.substr(start, bar - start));
         start = bar + 1;
     }
-    const std::string::size_type dollar = text.find(kEntrySeparator, start);
-    fields.push_back(text.substr(start, dollar == std::string::npos ? dollar : dollar - start));
+    fields.push_back(text.substr(start, end - start));
     next = dollar == std::string::npos ? dollar : dollar + 1;
     return true;
 }

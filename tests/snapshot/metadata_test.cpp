@@ -157,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"true|a|false||||sys$false|b|false||||sys", true, true, 2, 0, false},
         FormCase{"false|a|false||||sys$true|b|false||||sys", true, true, 2, 0, true},
         // A cluster entry with seven '|' gives no rule.
-        FormCase{"##cmode##|1|a|false|c|ro|rw|su", true, false, 0, 0, true}));
+        FormCase{"##cmode##|1|a|false|c|ro|rw|su", true, false, 0, 0, true},
+        // An entry short of its '|' ends the parse: it does not take the next entry's fields.
+        FormCase{"true|a|b$true|x|false|h|h|h|sys", true, true, 0, 0, false},
+        FormCase{"##cmode##|1|a|b|c$##cmode##|2|x|false|c|r|w|s|p", true, false, 0, 0, true}));
 
 TEST(NfsAccessMetadata, RuleIndexIsTheLeadingDigits) {
     const NfsParse parsed = ParseNfs("##cmode##|12ab|a|true|c||||$##cmode##|x|a|false|c||||", true);
