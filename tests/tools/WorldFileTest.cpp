@@ -139,6 +139,30 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
     }
 }
 
+TEST(WorldFile, PasswordHoldingANulIsRefusedUnshown) {
+    struct Case {
+        const char *document;
+        const char *place;
+    };
+    const Case cases[] = {
+        {"{\"arrays\": [{\"cluster\": \"c1\", \"password\": \"Sec\\u0000ret1\"}]}",
+         "arrays[0].password: holds a NUL character"},
+        {"{\"arrays\": [{\"cluster\": \"c1\", \"vservers\": [{\"name\": \"s\", \"password\": "
+         "\"Sec\\u0000ret1\"}]}]}",
+         "arrays[0].vservers[0].password: holds a NUL character"},
+        {"{\"servers\": [{\"ocum\": \"o\", \"password\": \"Sec\\u0000ret1\"}]}",
+         "servers[0].password: holds a NUL character"},
+    };
+    for (const Case &c : cases) {
+        sim::ResetWorld();
+        std::string error;
+        EXPECT_FALSE(LoadWorldText(c.document, "w.json", error)) << c.document;
+        EXPECT_THAT(error, ::testing::HasSubstr(c.place)) << c.document;
+        EXPECT_THAT(error, ::testing::Not(::testing::HasSubstr("Sec"))) << c.document;
+        EXPECT_THAT(error, ::testing::Not(::testing::HasSubstr("ret1"))) << c.document;
+    }
+}
+
 TEST(WorldFile, DirectoryIsNamedAsSuch) {
     std::string error;
     EXPECT_FALSE(LoadWorldFile("/tmp", error));

@@ -131,9 +131,11 @@ class Node {
     }
 
   private:
+    // A password is not quoted, not even the short piece a message shows of other texts.
     void RefuseNul(const std::string &key, const std::string &text) const {
         if (text.find('\0') != std::string::npos)
-            Fail(key, "holds a NUL character: " + Quote(text));
+            Fail(key, key == "password" ? std::string("holds a NUL character")
+                                        : "holds a NUL character: " + Quote(text));
     }
     std::string Place(const std::string &key) const {
         return m_where.empty() ? key : m_where + "." + key;
