@@ -191,6 +191,15 @@ bool ParseAclEntry(const std::string &entry, CIFSShareACL_t &acl) {
     return true;
 }
 
+// Whether a written ACL entry reads back as acl: a field whose first or last characters make
+// a quoted separator with the quotes around it (",\"x" first, "x\"," before a separator)
+// would be split in the wrong place.
+bool ReadsBackAs(const std::string &entry, const CIFSShareACL_t &acl) {
+    CIFSShareACL_t read;
+    return ParseAclEntry(entry, read) && read.sAccess == acl.sAccess &&
+           read.sUserOrGroup == acl.sUserOrGroup && read.sUserName == acl.sUserName;
+}
+
 } // namespace
 
 // ---- writers
@@ -234,13 +243,14 @@ std::string ComposeCifsInfo(KDUint64 jobId, const std::vector<CIFSShareACL_t> &a
                             const std::vector<CIFSShareInfo_t> *shares) {
     std::string value;
     for (const CIFSShareACL_t &acl : acls) {
+        const std::string entry = "\"" + acl.sAccess + kQuotedSeparator + acl.sUserOrGroup +
+                                  kQuotedSeparator + acl.sUserName + "\"";
         if (!AclFieldFits(acl.sAccess) || !AclFieldFits(acl.sUserOrGroup) ||
-            !AclFieldFits(acl.sUserName)) {
+            !AclFieldFits(acl.sUserName) || !ReadsBackAs(entry, acl)) {
             LogLeftOut(jobId, "a share ACL entry");
             continue;
         }
-        value += "\"" + acl.sAccess + kQuotedSeparator + acl.sUserOrGroup + kQuotedSeparator +
-                 acl.sUserName + "\"|";
+        value += entry + "|";
     }
     if (!shares || shares->size() != 1 || shares->front().vProperties.empty())
         return value;

@@ -282,6 +282,21 @@ TEST(CifsAccessMetadata, AclFieldHoldingASeparatorLeavesItsEntryOut) {
     EXPECT_EQ(ComposeCifsInfo(7, {}, &shares), "|::SharePropKDMetadata::|oplocks");
 }
 
+TEST(CifsAccessMetadata, AclFieldMakingASeparatorWithTheQuotesLeavesItsEntryOut) {
+    // ",\"full" after the opening quote, or "g\"," before a separator, reads as a separator.
+    const std::vector<CIFSShareACL_t> acls{Acl(",\"full", "g", ""), Acl("read", "g\",", "n"),
+                                           Acl("read\"", ",\"g", "n\"")};
+    const std::string value = ComposeCifsInfo(7, acls, nullptr);
+    EXPECT_EQ(value, "\"read\"\",\",\"g\",\"n\"\"|");
+    std::vector<CIFSShareACL_t> read;
+    std::vector<std::string> properties;
+    ASSERT_TRUE(ParseCIFSACLsAndProps(value.c_str(), read, properties));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].sAccess, "read\"");
+    EXPECT_EQ(read[0].sUserOrGroup, ",\"g");
+    EXPECT_EQ(read[0].sUserName, "n\"");
+}
+
 struct NamesCase {
     int userType;
     const char *access;
