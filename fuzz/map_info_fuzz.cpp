@@ -16,9 +16,9 @@
 
 #include "FuzzHostText.h"
 #include "FuzzRequire.h"
-#include "json/kdjson.h"
 #include "kd/EvDebug.h"
 #include "provisioning/MapInfo.h"
+#include "json/kdjson.h"
 
 namespace {
 
@@ -30,10 +30,9 @@ bool Same(const mapInfo &a, const mapInfo &b) {
 }
 
 bool SameList(const std::vector<mapInfo> &a, const std::vector<mapInfo> &b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](const mapInfo &x, const mapInfo &y) {
-                                                  return Same(x, y);
-                                              });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](const mapInfo &x, const mapInfo &y) { return Same(x, y); });
 }
 
 kdjson::Value Text(const std::string &text) {

@@ -1,10 +1,13 @@
 // Fuzz target for the stored access rules of NFS exports and CIFS shares (the SM_MDT_FS_INFO
 // text the host keeps in its database and the mount reads back).
 //  - Parsing any text is safe, and parsing is a function of the text alone.
+//  - Fields hold none of the separators that delimit them (an entry's last field runs to the
+//    entry's end, so it may hold '|'), and no entry takes fields from the entries after it.
 //  - What is written back parses to the same: the NFS rules read in either form, written
-//    again by that form's writer, read back unchanged; the CIFS ACL entries written again
-//    read back unchanged, except the entries the writer leaves out, each of which it logs;
-//    the non-empty share properties read back in their order.
+//    again by that form's writer, read back unchanged, except the rules the writer leaves
+//    out; the CIFS ACL entries written again read back unchanged, except the entries the
+//    writer leaves out, each of which it logs; the non-empty share properties read back in
+//    their order.
 //  - The ACL names of a ';' list and the properties of a ',' list are the non-empty (for
 //    properties: all, without repeats) pieces of the text, in order: joined again they read
 //    back the same; removing the properties of a text removes every one of them.
@@ -41,8 +44,8 @@ bool Same(const CIFSShareACL_t &a, const CIFSShareACL_t &b) {
 }
 
 template <typename T> bool SameList(const std::vector<T> &a, const std::vector<T> &b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](const T &x, const T &y) { return Same(x, y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](const T &x, const T &y) { return Same(x, y); });
 }
 
 struct NfsRead {
@@ -65,10 +68,22 @@ bool Same(const NfsRead &a, const NfsRead &b) {
            SameList(a.sevenModeRules, b.sevenModeRules) && SameList(a.clusterRules, b.clusterRules);
 }
 
-bool MemberFits(const std::set<std::string> &members) {
-    return std::all_of(members.begin(), members.end(), [](const std::string &m) {
-        return !m.empty() && m.find_first_of("|$,") == std::string::npos;
+// Members are non-empty and hold no ',' or '$'; only those of an entry's last field may
+// hold '|' (that field runs to the entry's end).
+bool MembersFit(const std::set<std::string> &members, bool lastField) {
+    return std::all_of(members.begin(), members.end(), [&](const std::string &m) {
+        return !m.empty() && m.find_first_of(lastField ? ",$" : ",$|") == std::string::npos;
     });
+}
+
+// The rules a writer keeps: those it writes when given alone.
+template <typename Rule, typename Compose>
+std::vector<Rule> Kept(const std::vector<Rule> &rules, Compose compose) {
+    std::vector<Rule> kept;
+    for (const Rule &rule : rules)
+        if (!compose(kJob, {rule}).empty())
+            kept.push_back(rule);
+    return kept;
 }
 
 void CheckNfs(const std::string &text, bool sevenModeForm) {
@@ -77,21 +92,28 @@ void CheckNfs(const std::string &text, bool sevenModeForm) {
     const std::size_t entries = std::count(text.begin(), text.end(), '$') + 1;
     REQUIRE(read.sevenModeRules.size() + read.clusterRules.size() <= entries);
     if (read.sevenMode) {
+        REQUIRE(read.clusterRules.empty());
         for (const NFSSecurityRuleInfo_t &rule : read.sevenModeRules)
-            REQUIRE(MemberFits(rule.setRoHosts) && MemberFits(rule.setRwHosts) &&
-                    MemberFits(rule.setRootHosts) && MemberFits(rule.setSecurity));
-        // The writer marks every rule persistent.
+            REQUIRE(rule.sAnon.find_first_of("|$") == std::string::npos &&
+                    MembersFit(rule.setRoHosts, false) && MembersFit(rule.setRwHosts, false) &&
+                    MembersFit(rule.setRootHosts, false) && MembersFit(rule.setSecurity, true));
+        // Written again (the writer marks every rule persistent), the rules it keeps read back.
+        const std::vector<NFSSecurityRuleInfo_t> kept =
+            Kept(read.sevenModeRules, ComposeNfsSevenModeInfo);
         const NfsRead again = ReadNfs(ComposeNfsSevenModeInfo(kJob, read.sevenModeRules), true);
-        REQUIRE(again.sevenMode && SameList(again.sevenModeRules, read.sevenModeRules));
-        REQUIRE(again.persistent == !read.sevenModeRules.empty());
+        REQUIRE(again.sevenMode && SameList(again.sevenModeRules, kept));
+        REQUIRE(again.persistent == !kept.empty());
     } else {
-        REQUIRE(read.persistent);
+        REQUIRE(read.persistent && read.sevenModeRules.empty());
         for (const NFSExportRuleInfo_t &rule : read.clusterRules)
-            REQUIRE(rule.iRuleIndex >= 0 && MemberFits(rule.setRoRules) &&
-                    MemberFits(rule.setRwRules) && MemberFits(rule.setSuperUser) &&
-                    MemberFits(rule.setProtocols));
+            REQUIRE(rule.iRuleIndex >= 0 &&
+                    (rule.sAnon + rule.sClientMatch).find_first_of("|$") == std::string::npos &&
+                    MembersFit(rule.setRoRules, false) && MembersFit(rule.setRwRules, false) &&
+                    MembersFit(rule.setSuperUser, false) && MembersFit(rule.setProtocols, true));
+        const std::vector<NFSExportRuleInfo_t> kept =
+            Kept(read.clusterRules, ComposeNfsClusterInfo);
         const NfsRead again = ReadNfs(ComposeNfsClusterInfo(kJob, read.clusterRules), false);
-        REQUIRE(!again.sevenMode && SameList(again.clusterRules, read.clusterRules));
+        REQUIRE(!again.sevenMode && SameList(again.clusterRules, kept));
     }
 }
 

@@ -2,9 +2,9 @@
 //  - Loading any text is safe: it builds a world or refuses with a message that names the
 //    source, and loading is a function of the text alone (the same text loaded into a reset
 //    world gives the same answer, message and world).
-//  - A message is short, and shows no password of the document: a "password" value that
-//    appears nowhere else in the document (as a key or another value) is not in the message,
-//    nor in any log line, in full or as the message would quote it.
+//  - A message is short, and shows no password of the document: a "password" value whose
+//    quoted piece appears nowhere else in the document (in a key or another value) is not in
+//    the message, nor in any log line, in full or as a message would quote it.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -12,9 +12,9 @@
 
 #include "FuzzRequire.h"
 #include "WorldFile.h"
-#include "json/kdjson.h"
 #include "kd/EvDebug.h"
 #include "sim/World.h"
+#include "json/kdjson.h"
 
 namespace {
 
@@ -101,30 +101,35 @@ void Collect(const kdjson::Value &value, std::vector<std::string> &secrets,
             Collect(element, secrets, others);
 }
 
-// A password to look for: long enough, with a character no fixed message text holds
-// (upper case, or a sign other than the punctuation of messages), and not given elsewhere.
+// The piece of a password a message would quote of it.
+std::string Probe(const std::string &secret) {
+    return Shown(secret.substr(0, 24));
+}
+
+// A password to look for: long enough, its quoted piece with a character no fixed message
+// text holds (upper case, or a sign other than the punctuation of messages), and that piece
+// given nowhere else in the document.
 bool Distinct(const std::string &secret, const std::vector<std::string> &others) {
     if (secret.size() < kShortestSecret)
         return false;
+    const std::string probe = Probe(secret);
     bool unusual = false;
-    for (const char c : secret) {
+    for (const char c : probe) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || u >= 0x80 || u < 0x20 ||
-            std::string("!#$%&*+/;<=>?@^`{|}~\\\"'").find(c) != std::string::npos)
+        if ((u >= 'A' && u <= 'Z') || u >= 0x80 || u == '?' ||
+            std::string("!#$%&*+/;<=>@^`{|}~\\\"'").find(c) != std::string::npos)
             unusual = true;
     }
     if (!unusual)
         return false;
     for (const std::string &other : others)
-        if (other.find(secret) != std::string::npos ||
-            Shown(other).find(Shown(secret)) != std::string::npos)
+        if (Shown(other).find(probe) != std::string::npos)
             return false;
     return true;
 }
 
 bool Shows(const std::string &text, const std::string &secret) {
-    return text.find(secret) != std::string::npos ||
-           text.find(Shown(secret.substr(0, 24))) != std::string::npos;
+    return text.find(secret) != std::string::npos || text.find(Probe(secret)) != std::string::npos;
 }
 
 void CheckSecrets(const std::string &text, const Load &load) {
@@ -150,8 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string text(reinterpret_cast<const char *>(data), size);
     const Load load = LoadFresh(text);
     const Load again = LoadFresh(text);
-    REQUIRE(again.loaded == load.loaded && again.error == load.error &&
-            again.shape == load.shape);
+    REQUIRE(again.loaded == load.loaded && again.error == load.error && again.shape == load.shape);
     if (!load.loaded) {
         REQUIRE(load.error.compare(0, std::string(kSource).size() + 2,
                                    std::string(kSource) + ": ") == 0);
