@@ -57,8 +57,10 @@ kdjson::Object MappingObject(const sim::SvmMapping &mapping) {
     return object;
 }
 
+// Numbers in full: the stream's default six digits would write id 1234567 as 1.23457e+06.
 std::string Written(const kdjson::Array &array) {
     std::ostringstream text;
+    text.precision(20);
     text << array;
     return text.str();
 }

@@ -124,4 +124,37 @@ TEST(ReplicaDocuments, ListsTheCopysGroupsAndMappings) {
     EXPECT_FALSE(mapping.has<kdjson::String>("SrcArrayUUID"));
 }
 
+TEST(ReplicaDocuments, NumbersAreWrittenInFull) {
+    {
+        sim::Lock lock(sim::WorldMutex());
+        sim::ReplicaGroup group;
+        group.copyId = 3;
+        group.replicaGroupId = 1234567;
+        group.flags = 0x8000000000000010ULL;
+        group.source.arrayNum = 2147483647;
+        sim::TheWorld().product.replicas.groups.push_back(group);
+        sim::SvmMapping mapping;
+        mapping.copyId = 3;
+        mapping.srcArrayNum = -2147483647 - 1;
+        mapping.replicaPairId = 16777217;
+        sim::TheWorld().product.replicas.mappings.push_back(mapping);
+    }
+    kdjson::Array groups;
+    ASSERT_TRUE(groups.parse(mmdb::ReplicaGroupListJson(3)));
+    ASSERT_EQ(1u, groups.size());
+    const kdjson::Object &group = groups.get<kdjson::Object>(0);
+    EXPECT_EQ(1234567, static_cast<long long>(group.get<kdjson::Number>("ReplicaGroupId")));
+    EXPECT_EQ(0x8000000000000010ULL,
+              static_cast<unsigned long long>(group.get<kdjson::Number>("Flags")));
+    EXPECT_EQ(2147483647,
+              static_cast<long long>(
+                  group.get<kdjson::Object>("SrcEnitty").get<kdjson::Number>("ArrayNum")));
+    kdjson::Array mappings;
+    ASSERT_TRUE(mappings.parse(mmdb::SvmMappingJson(3)));
+    ASSERT_EQ(1u, mappings.size());
+    const kdjson::Object &mapping = mappings.get<kdjson::Object>(0);
+    EXPECT_EQ(-2147483648LL, static_cast<long long>(mapping.get<kdjson::Number>("SrcArrayNum")));
+    EXPECT_EQ(16777217, static_cast<long long>(mapping.get<kdjson::Number>("ReplicaPairId")));
+}
+
 } // namespace
