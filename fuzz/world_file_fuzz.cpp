@@ -3,8 +3,8 @@
 //    source, and loading is a function of the text alone (the same text loaded into a reset
 //    world gives the same answer, message and world).
 //  - A message is short, and shows no password of the document: a "password" value whose
-//    quoted piece appears nowhere else in the document (in a key or another value) is not in
-//    the message, nor in any log line, in full or as a message would quote it.
+//    quoted piece appears nowhere else in the document (in a key or another value) is not
+//    quoted in the message or in any log line, nor shown there in full.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -128,8 +128,22 @@ bool Distinct(const std::string &secret, const std::vector<std::string> &others)
     return true;
 }
 
+// Whether a message shows the password: quoted (a '[' that opens no list index, followed by
+// the quoted piece), or in full when it holds a sign a message's places ("arrays[0].name")
+// cannot make up.
 bool Shows(const std::string &text, const std::string &secret) {
-    return text.find(secret) != std::string::npos || text.find(Probe(secret)) != std::string::npos;
+    const std::string probe = Probe(secret);
+    for (std::string::size_type at = text.find('['); at != std::string::npos;
+         at = text.find('[', at + 1)) {
+        const std::string::size_type digits = text.find_first_not_of("0123456789", at + 1);
+        const bool index = digits > at + 1 && digits != std::string::npos && text[digits] == ']';
+        if (!index && text.compare(at + 1, probe.size(), probe) == 0)
+            return true;
+    }
+    const bool sign =
+        secret.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                 "0123456789.[]") != std::string::npos;
+    return sign && text.find(secret) != std::string::npos;
 }
 
 void CheckSecrets(const std::string &text, const Load &load) {
