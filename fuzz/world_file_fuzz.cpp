@@ -108,7 +108,7 @@ std::string Probe(const std::string &secret) {
 
 // A password to look for: long enough, its quoted piece with a character no fixed message
 // text holds (upper case, or a sign other than the punctuation of messages), and that piece
-// given nowhere else in the document.
+// given nowhere else in the document, nor in the way a message quotes another text.
 bool Distinct(const std::string &secret, const std::vector<std::string> &others) {
     if (secret.size() < kShortestSecret)
         return false;
@@ -122,9 +122,12 @@ bool Distinct(const std::string &secret, const std::vector<std::string> &others)
     }
     if (!unusual)
         return false;
-    for (const std::string &other : others)
-        if (Shown(other).find(probe) != std::string::npos)
+    for (const std::string &other : others) {
+        const std::string quoted = Probe(other) + (other.size() > 24 ? "...]" : "]");
+        if (Shown(other).find(probe) != std::string::npos ||
+            quoted.find(probe) != std::string::npos)
             return false;
+    }
     return true;
 }
 
