@@ -46,11 +46,15 @@ TEST_F(DfmDelete, ASnapVaultBaseCountsAsDeletedWhileItsStateStaysFailed) {
 }
 
 TEST_F(DfmDelete, ASnapVaultBaseWithAFailedInstanceDeletionIsNotCounted) {
-    sim::FailNth("DFMDeleteBackupInstance", 1, MO_ERR_NOT_FOUND_ON_SERVER, "gone");
+    sim::FailNth("DFMDeleteBackupInstance", 1, MO_ERR_CONNECTION, "server went away");
     Job job;
     job.AddDfm("base", {101, 102});
     EXPECT_EQ(1, job.Delete());
     EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE}, job.ErrorCodes());
+    EXPECT_EQ("Error:Unable to delete DFM snap:[base] on volume [vol9], filer [fas7], DFM Server "
+              "[dfm1]. Reason [Backup instance [101] not deleted: server went away]",
+              job.Item(0).ErrorText());
     EXPECT_EQ(2, Calls("DFMDeleteBackupInstance")); // the second is tried after the failure
     EXPECT_EQ(1, kdtest::CountLogged("Error:Unable to delete DFM snap:[base] on volume [vol9], "
                                      "filer [fas7], DFM Server [dfm1]"));
