@@ -21,13 +21,14 @@ struct Location {
 // One node of the list on its way through the deletion.
 struct DfmSnap {
     DfmSnap(const DeleteSnapDFMServerInfo &s, const DeleteSnapFilerInfo &f, const DeleteSnapNode &n,
-            ManageONTAPDFMBase *d)
-        : server(s), filer(f), node(n), dfm(d) {}
+            ManageONTAPDFMBase *d, DeletedSnapshots &deleted)
+        : server(s), filer(f), node(n), dfm(d), deletedHere(deleted) {}
 
     const DeleteSnapDFMServerInfo &server;
     const DeleteSnapFilerInfo &filer;
     const DeleteSnapNode &node;
     ManageONTAPDFMBase *dfm = nullptr;
+    DeletedSnapshots &deletedHere; // by the file-server step of earlier items of the call
     ManageONTAP *ontap = nullptr;
     bool secondary = false;
     bool isBase = false;
@@ -58,6 +59,11 @@ void ServerStepFailed(DfmSnap &snap, const std::string &step) {
     snap.reason = Reason(step, text);
 }
 
+bool DeletedEarlier(const DfmSnap &snap) {
+    return snap.deletedHere.Has(snap.filer.stFilerCreds.sArrayName, snap.node.sVolumeName,
+                                snap.node.sSnapName);
+}
+
 // False when the array did not answer: the snapshot is then kept and the item fails.
 bool CheckBase(KDUint64 jobId, DfmSnap &snap) {
     const std::string snapshot =
@@ -67,6 +73,10 @@ bool CheckBase(KDUint64 jobId, DfmSnap &snap) {
     bool isBase = false;
     if (snap.ontap->IsSnapshotSnapVaultBaseSnap(snap.node.sVolumeName, snap.node.sSnapName,
                                                 isBase) != 1) {
+        if (snap.ontap->GetLastError() == MO_ERR_NOT_FOUND && DeletedEarlier(snap)) {
+            Log(jobId, 0, Snapshot + " was deleted for an earlier item.");
+            return true;
+        }
         Log(jobId, -1, "Unable to determine if " + snapshot + " is a SnapVault base snapshot.");
         std::string text;
         snap.code = DeleteErrorCode(snap.ontap->GetLastError(text));
@@ -209,16 +219,14 @@ void MarkForDeletion(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedCount) 
 }
 
 // The 7-mode snapshot itself, once the server has let go of it.
-void DeleteOnFileServer(KDUint64 jobId, DfmSnap &snap, DeletedSnapshots &deletedHere,
-                        std::int16_t &deletedCount) {
+void DeleteOnFileServer(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedCount) {
     const DeleteSnapNode &node = snap.node;
     const std::string &array = snap.filer.stFilerCreds.sArrayName;
     bool busy = false;
     bool deleted = snap.ontap->DeleteOntapSnap(node.sVolumeName, node.sSnapName, busy) == 1;
     if (deleted)
-        deletedHere.Add(array, node.sVolumeName, node.sSnapName);
-    else if (snap.ontap->GetLastError() == MO_ERR_NOT_FOUND &&
-             deletedHere.Has(array, node.sVolumeName, node.sSnapName)) {
+        snap.deletedHere.Add(array, node.sVolumeName, node.sSnapName);
+    else if (snap.ontap->GetLastError() == MO_ERR_NOT_FOUND && DeletedEarlier(snap)) {
         Log(jobId, 0,
             "Snapshot:[" + node.sSnapName + "] on volume:[" + node.sVolumeName +
                 "] was deleted for an earlier item.");
@@ -263,8 +271,8 @@ std::string FailureLine(const DfmSnap &snap) {
            "], DFM Server [" + ServerName(snap) + "]";
 }
 
-void DeleteOne(KDUint64 jobId, NAConnectionObjectCache &cache, eDFMType kind,
-               DeletedSnapshots &deletedHere, DfmSnap &snap, std::int16_t &deletedCount) {
+void DeleteOne(KDUint64 jobId, NAConnectionObjectCache &cache, eDFMType kind, DfmSnap &snap,
+               std::int16_t &deletedCount) {
     const DeleteSnapNode &node = snap.node;
     const std::string &array = snap.filer.stFilerCreds.sArrayName;
     snap.ontap = cache.GetOntapConnectionObject(array, node.pSnapInfo, 0, MONTAP_CONNECT_HTTP);
@@ -287,7 +295,7 @@ void DeleteOne(KDUint64 jobId, NAConnectionObjectCache &cache, eDFMType kind,
         FailDeleteItem(node.pSnapInfo, snap.code ? snap.code : HOST_ERR_SNAPSHOT_FAILED,
                        FailureLine(snap) + ". " + snap.reason);
     } else if (!snap.ontap->IsCluster() && !snap.isBase) {
-        DeleteOnFileServer(jobId, snap, deletedHere, deletedCount);
+        DeleteOnFileServer(jobId, snap, deletedCount);
     }
 }
 
@@ -323,8 +331,8 @@ std::int16_t DeleteDFMSnaps(const std::vector<DeleteSnapDFMServerInfo> &list, KD
         }
         for (const DeleteSnapFilerInfo &filer : server.vFilers) {
             for (const DeleteSnapNode &node : filer.vSnaps) {
-                DfmSnap snap(server, filer, node, dfm);
-                DeleteOne(jobId, cache, kind, deletedHere, snap, deletedCount);
+                DfmSnap snap(server, filer, node, dfm, deletedHere);
+                DeleteOne(jobId, cache, kind, snap, deletedCount);
             }
         }
     }

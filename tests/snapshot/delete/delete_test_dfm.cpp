@@ -60,6 +60,47 @@ TEST_F(DfmDelete, ASnapVaultBaseWithAFailedInstanceDeletionIsNotCounted) {
                                      "filer [fas7], DFM Server [dfm1]"));
 }
 
+TEST_F(DfmDelete, AnUnansweredBaseQuestionKeepsTheSnapshotAndItsBackupInstances) {
+    sim::FailNext("IsSnapshotSnapVaultBaseSnap", MO_ERR_CONNECTION, "no answer");
+    Job job;
+    job.AddDfm("bk1", {101, 102});
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE}, job.ErrorCodes());
+    EXPECT_EQ("Error:Unable to delete DFM snap:[bk1] on volume [vol9], filer [fas7], DFM Server "
+              "[dfm1]. Reason [Unable to determine if it is a SnapVault base snapshot: no answer]",
+              job.Item(0).ErrorText());
+    EXPECT_EQ(0, Calls("DFMDeleteBackupInstance"));
+    EXPECT_EQ((std::vector<int>{101, 102, 103}), BackupsOf("dfm1"));
+    EXPECT_EQ((std::vector<std::string>{"bk1", "bk2", "base"}), SnapshotsOf("fas7", "vol9"));
+}
+
+// Two devices of one volume: the first item lets go of the shared backup instances and deletes
+// the snapshot, the second finds both gone.
+TEST_F(DfmDelete, ItemsOfOneVolumeSnapshotShareItsBackupInstances) {
+    Job job;
+    job.AddDfm("bk1", {101, 102});
+    job.AddDfm("bk1", {101, 102});
+    EXPECT_EQ(0, job.Delete());
+    EXPECT_EQ(std::vector<int>(2, kDeleted), job.States());
+    EXPECT_EQ(std::vector<int>{103}, BackupsOf("dfm1"));
+    EXPECT_EQ((std::vector<std::string>{"bk2", "base"}), SnapshotsOf("fas7", "vol9"));
+}
+
+// An OCUM server keeps backups of a 7-mode primary: marked for deletion, the snapshot is then
+// deleted on the file server, and an item whose snapshot stays there is not deleted.
+TEST_F(DfmDelete, AMarkedSnapshotThatItsSevenModePrimaryKeepsIsNotCounted) {
+    sim::FailNext("DeleteOntapSnap", MO_ERR_VOLUME_OFFLINE, "volume is offline");
+    Job job;
+    job.Edit(job.AddDfm("bk1", {101}),
+             [](hostsim::ItemData &d) { d.metadata[SM_MDT_DFM_CONTROL_HOST_ID] = {"31"}; });
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_VOLUME_OFFLINE}, job.ErrorCodes());
+    EXPECT_EQ(std::set<std::string>{"fas7:vol9:bk1"}, MarkedOn("ocum1"));
+    EXPECT_EQ((std::vector<std::string>{"bk1", "bk2", "base"}), SnapshotsOf("fas7", "vol9"));
+}
+
 TEST_F(DfmDelete, KeptBackupInstancesStillLetTheSnapshotGo) {
     Job job;
     job.Edit(job.AddDfm("bk1", {101, 102}),
