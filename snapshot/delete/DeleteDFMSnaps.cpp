@@ -148,20 +148,30 @@ void LogMove(KDUint64 jobId, const DfmSnap &snap, const Location &moved) {
 }
 
 // The server did not find the snapshot at its place: try where it moved it.
-void FollowMove(KDUint64 jobId, DfmSnap &snap, Location &moved) {
+// False when the server could not say where the backup is: it may lie elsewhere, so the
+// snapshot is not taken for gone.
+bool FollowMove(KDUint64 jobId, DfmSnap &snap, Location &moved) {
     const DeleteSnapNode &node = snap.node;
+    bool answered = false;
     if (!CheckIfDFMSnapHasMoved(jobId, node.pSnapInfo, node.pOSUtil, snap.server.stDFMServerCreds,
                                 0, node.sDataSetId, node.sStorageServiceId,
                                 node.sStorageServiceNodeId, node.stPrimaryCreds,
                                 node.sPrimaryVolumeName, node.sPrimarySnapName, node.sPrimaryPath,
-                                moved.creds, moved.volume, moved.snapName, moved.path) ||
-        !Moved(moved, snap))
-        return;
+                                moved.creds, moved.volume, moved.snapName, moved.path, &answered) ||
+        !Moved(moved, snap)) {
+        if (!answered) {
+            snap.code = HOST_ERR_ARRAY_NOT_REACHABLE;
+            snap.reason = "Reason [The snapshot is not at its recorded place and the OCUM server "
+                          "could not say where the backup is now]";
+        }
+        return answered;
+    }
     LogMove(jobId, snap, moved);
     snap.done = snap.dfm->DFMMarkSnapshotForDeletion(moved.creds, moved.path, moved.snapName) == 1;
     if (!snap.done)
         ServerStepFailed(snap, "The OCUM server did not mark the moved snapshot at [" +
                                    moved.creds.sArrayName + ":" + moved.path + "] for deletion");
+    return true;
 }
 
 // The snapshot is not found anywhere: gone for good while its volume is healthy.
@@ -204,9 +214,9 @@ void MarkForDeletion(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedCount) 
     if (!snap.done)
         ServerStepFailed(snap, "The OCUM server did not mark the snapshot for deletion");
     if (!snap.done && snap.dfm->GetOntap().GetLastError() == MO_ERR_NOT_FOUND_ON_SERVER) {
-        if (snap.secondary)
-            FollowMove(jobId, snap, moved);
-        if (!snap.done && snap.dfm->GetOntap().GetLastError() == MO_ERR_NOT_FOUND_ON_SERVER)
+        const bool answered = !snap.secondary || FollowMove(jobId, snap, moved);
+        if (answered && !snap.done &&
+            snap.dfm->GetOntap().GetLastError() == MO_ERR_NOT_FOUND_ON_SERVER)
             CheckVolume(jobId, snap, moved);
     }
     if (!snap.done)

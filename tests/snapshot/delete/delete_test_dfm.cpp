@@ -188,6 +188,50 @@ INSTANTIATE_TEST_SUITE_P(
                  "Error:Unable to delete DFM snap:[bk1]"}),
     [](const ::testing::TestParamInfo<GoneCase> &info) { return std::string(info.param.name); });
 
+struct UnansweredMoveCase {
+    const char *name;
+    std::function<void()> fault;
+};
+
+class DfmMoveUnanswered : public DfmDelete,
+                          public ::testing::WithParamInterface<UnansweredMoveCase> {};
+
+// The server does not find the backup at its recorded place and cannot say where it moved it:
+// the backup may lie elsewhere, so the item is not taken for deleted.
+TEST_P(DfmMoveUnanswered, KeepsTheItemFailedWithTheReason) {
+    deletetest::MoveOcumBackup();
+    GetParam().fault();
+    Job job;
+    job.AddOcumSecondary("bk1");
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE}, job.ErrorCodes());
+    EXPECT_EQ(
+        "Error:Unable to delete DFM snap:[bk1] on volume [volS], filer [svm2], DFM Server "
+        "[ocum1]. Reason [The snapshot is not at its recorded place and the OCUM server could "
+        "not say where the backup is now]",
+        job.Item(0).ErrorText());
+    EXPECT_TRUE(MarkedOn("ocum1").empty());
+    EXPECT_EQ(0, Calls("DFMVolumeList"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DfmMoveUnanswered,
+                         ::testing::Values(UnansweredMoveCase{"ServerObject",
+                                                              [] {
+                                                                  sim::FailNth("getInstance", 2,
+                                                                               MO_ERR_CONNECTION,
+                                                                               "server down");
+                                                              }},
+                                           UnansweredMoveCase{
+                                               "Location",
+                                               [] {
+                                                   sim::FailNext("DFMGetBackupLocation",
+                                                                 MO_ERR_CONNECTION, "no answer");
+                                               }}),
+                         [](const ::testing::TestParamInfo<UnansweredMoveCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(DfmDelete, AFileServerThatCannotBeConnectedKeepsItsBackup) {
     deletetest::SetUnreachable("cl2");
     Job job;
