@@ -157,6 +157,7 @@ struct GoneCase {
     const char *name;
     std::function<void()> world; // after the snapshot vanished
     int state;
+    int errorCode;
     const char *logged;
 };
 
@@ -170,6 +171,7 @@ TEST_P(DfmSnapshotGone, CountsOnlyWhenItsVolumeIsHealthyOrUnknown) {
     job.AddOcumSecondary("bk1");
     job.Delete();
     EXPECT_EQ(std::vector<int>{c.state}, job.States());
+    EXPECT_EQ(std::vector<int>{c.errorCode}, job.ErrorCodes());
     EXPECT_EQ(1, kdtest::CountLoggedContaining(c.logged)) << c.logged;
     EXPECT_TRUE(MarkedOn("ocum1").empty());
 }
@@ -177,15 +179,15 @@ TEST_P(DfmSnapshotGone, CountsOnlyWhenItsVolumeIsHealthyOrUnknown) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DfmSnapshotGone,
     ::testing::Values(
-        GoneCase{"VolumeOnline", [] {}, kDeleted, "is online as per OCUM server[ocum1]"},
+        GoneCase{"VolumeOnline", [] {}, kDeleted, 0, "is online as per OCUM server[ocum1]"},
         GoneCase{"VolumeOffline", [] { deletetest::SetVolumeOffline("svm2", "volS"); }, kFailed,
-                 "Snap deletion will be tried on next attempt."},
+                 HOST_ERR_VOLUME_OFFLINE, "Snap deletion will be tried on next attempt."},
         GoneCase{"VolumeNotSeen",
                  [] { sim::FailNext("DFMVolumeList", MO_ERR_NO_VOLUME, "unknown volume"); },
-                 kDeleted, "is not seen by OCUM server[ocum1]. Treating this as success"},
+                 kDeleted, 0, "is not seen by OCUM server[ocum1]. Treating this as success"},
         GoneCase{"VolumeListFails",
                  [] { sim::FailNext("DFMVolumeList", MO_ERR_CONNECTION, "server busy"); }, kFailed,
-                 "Error:Unable to delete DFM snap:[bk1]"}),
+                 HOST_ERR_SNAPSHOT_FAILED, "Error:Unable to delete DFM snap:[bk1]"}),
     [](const ::testing::TestParamInfo<GoneCase> &info) { return std::string(info.param.name); });
 
 struct UnansweredMoveCase {
@@ -239,6 +241,7 @@ TEST_F(DfmDelete, AFileServerThatCannotBeConnectedKeepsItsBackup) {
     EXPECT_EQ(1, job.Delete());
     EXPECT_EQ(std::vector<int>{kFailed}, job.States());
     EXPECT_EQ(1, kdtest::CountLogged("Failed to get connection object for file server[svm2]"));
+    EXPECT_EQ(std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE}, job.ErrorCodes());
     EXPECT_TRUE(MarkedOn("ocum1").empty());
 }
 
@@ -258,6 +261,10 @@ TEST_F(DfmDelete, AnUnreachableServerLeavesOnlyItsItemsFailed) {
     job.Add("svm1", "volA", "bk1", "/vol/volA/lun1");
     EXPECT_EQ(2, job.Delete());
     EXPECT_EQ((std::vector<int>{kFailed, kDeleted}), job.States());
+    EXPECT_EQ((std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE, 0}), job.ErrorCodes());
+    EXPECT_EQ("Snapshot:[bk1] on volume:[volS] not deleted. Reason [Failed to create ontap object "
+              "for oncommand server:[ocum1].]",
+              job.Item(0).ErrorText());
     EXPECT_LE(1,
               kdtest::CountLogged("Failed to create ontap object for oncommand server:[ocum1]."));
 }
