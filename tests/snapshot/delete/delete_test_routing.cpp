@@ -139,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   Route::None, kFailed, HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
                   "Failed to fetch metadata from db for secondary snap."},
+        RouteCase{
+            "DfmBackupWithoutItsServer",
+            [](Job &j) { DropMetadata(j, j.AddDfm("bk1", {101}), SM_MDT_DFM_CONTROL_HOST_ID); },
+            Route::None, kFailed, HOST_ERR_SNAPSHOT_INFO_UNREADABLE, "Invalid Parameters."},
         RouteCase{"DfmSecondaryWithoutSnapshotNameFallsBackToPrimary",
                   [](Job &j) {
                       j.Edit(j.AddOcumSecondary("bk1"), [](hostsim::ItemData &d) {
