@@ -15,8 +15,10 @@
 
 namespace {
 
-// The devices after the one that ended the call are not prepared. They keep the state the
-// host gave them, and each is told where preparation stopped.
+// The devices after the one that ended the call are not prepared: each is marked so and told
+// where preparation stopped. The mark matters: a device left at the host's state would be
+// snapped under whatever location an earlier job left on it, so that two backups would share
+// one snapshot name.
 void ReportNotReached(KDSO::SnapInfo **items, std::int16_t failed, std::int16_t count,
                       const std::string &device) {
     const std::string text = device.empty()
@@ -24,8 +26,10 @@ void ReportNotReached(KDSO::SnapInfo **items, std::int16_t failed, std::int16_t 
                                        std::to_string(failed + 1) +
                                        "] of the job, whose source device could not be read."
                                  : "Not prepared: preparation stopped at device [" + device + "].";
-    for (std::int16_t i = static_cast<std::int16_t>(failed + 1); i < count; ++i)
+    for (std::int16_t i = static_cast<std::int16_t>(failed + 1); i < count; ++i) {
+        items[i]->SetStatus(KDSO::SNAP_STATUS_PREPARE_FAILED);
         ReportFailure(items[i], HOST_ERR_SNAPSHOT_FAILED, text);
+    }
 }
 
 // The device phase over the items in order, then, when no device failed, the volume phase.

@@ -125,10 +125,10 @@ TEST_P(SecondDeviceFails, EndsTheCallAndTellsTheThirdWhyItWasNotPrepared) {
         EXPECT_EQ(job[1].ErrorText(), text);
     }
     EXPECT_FALSE(job[1].Metadata(SM_MDT_SNAP_UUID).has_value());
-    // The third item is never reached, and the volume phase does not run: it keeps the
-    // host's state and is told where preparation stopped.
-    EXPECT_EQ(job[2].Status(), 99);
-    EXPECT_TRUE(job[2].Data().statusHistory.empty());
+    // The third item is never reached, and the volume phase does not run: it is marked not
+    // prepared and told where preparation stopped.
+    EXPECT_EQ(job[2].Status(), KDSO::SNAP_STATUS_PREPARE_FAILED);
+    EXPECT_EQ(job[2].Data().statusHistory, std::vector<int>{KDSO::SNAP_STATUS_PREPARE_FAILED});
     EXPECT_TRUE(job[2].Logs().empty());
     EXPECT_TRUE(job[2].Data().metadataWrites.empty());
     EXPECT_EQ(job[2].ErrorCode(), HOST_ERR_SNAPSHOT_FAILED);

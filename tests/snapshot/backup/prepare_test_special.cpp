@@ -129,7 +129,7 @@ struct CloneVolumeCase {
     int allowSetting; // nNetAppSnapAllowOrvantaClones; 0 leaves it absent
     int result;
     int firstState;
-    int secondState; // the next device's state
+    int secondState; // the next device's state (not prepared when the call ends first)
     const char *lastReport;
     int firstCode; // a refused or skipped device carries the refusal as its reason
 };
@@ -181,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                         KDSO::SNAP_STATUS_PREPARED,
                         "Prepare failed for volume, continue as partial success flag is set",
                         HOST_ERR_STORAGE_LAYOUT},
-        CloneVolumeCase{"Refused", false, 0, 1, KDSO::SNAP_STATUS_PREPARE_FAILED, 0, nullptr,
-                        HOST_ERR_STORAGE_LAYOUT},
+        CloneVolumeCase{"Refused", false, 0, 1, KDSO::SNAP_STATUS_PREPARE_FAILED,
+                        KDSO::SNAP_STATUS_PREPARE_FAILED, nullptr, HOST_ERR_STORAGE_LAYOUT},
         CloneVolumeCase{
             "Allowed", true, 1, 0, KDSO::SNAP_STATUS_PREPARED, KDSO::SNAP_STATUS_PREPARED,
             "RegKey to allow Orvanta Clones to be part of Keelwarden operation is set. ", 0}),

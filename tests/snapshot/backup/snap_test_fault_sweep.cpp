@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Backup, PreparationSweep,
                          WorldName);
 
 // One unreachable file server ends preparation at its first device: the devices after it
-// keep the host's state and are told where it stopped.
+// are marked not prepared and told where it stopped.
 TEST(PreparationStop, DevicesAfterAnUnreachableFileServerAreToldWhereItStopped) {
     BuildWorld(kFilerUnreachable);
     SweepJob job(false);
@@ -352,7 +352,7 @@ TEST(PreparationStop, DevicesAfterAnUnreachableFileServerAreToldWhereItStopped) 
                              job.items[stopped]->Data().sourceDevice + "].";
     for (std::size_t i = stopped + 1; i < job.items.size(); ++i) {
         const hostsim::ItemData data = job.items[i]->Data();
-        EXPECT_EQ(0, data.status) << i;
+        EXPECT_EQ(KDSO::SNAP_STATUS_PREPARE_FAILED, data.status) << i;
         EXPECT_EQ(HOST_ERR_SNAPSHOT_FAILED, data.errorCode) << i;
         EXPECT_EQ(text, data.errorText) << i;
     }
