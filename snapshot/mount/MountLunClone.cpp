@@ -257,10 +257,18 @@ bool QueueClone(MountCall &call, MountItem &mount, const LunClone &clone) {
     info.sFileServer = mount.mountFileServer;
     if (mount.cluster) {
         MOSystemInfo system;
-        call.ontap.GetSystemInformation(system);
-        info.sFileServer = system.sSystemName;
+        if (call.ontap.GetSystemInformation(system) == 1 && !system.sSystemName.empty()) {
+            info.sFileServer = system.sSystemName;
+        } else {
+            // The mount name stands in; should no device match it, the item says why.
+            std::string text;
+            call.ontap.GetLastError(text);
+            call.waitNotes[item] = "the system name of file server:[" + mount.array.sArrayName +
+                                   "] could not be read to find its device.Error[" + text + "]";
+            item->LogMessage(1, kMapTag, "Warning: %s", call.waitNotes[item].c_str());
+        }
         item->LogMessage(1, kMapTag, "Using [%s] as the array identifier to find mounted luns",
-                         system.sSystemName.c_str());
+                         info.sFileServer.c_str());
     }
     info.sVolume = clone.volume;
     info.bCloneExisted = clone.existed;
