@@ -348,6 +348,24 @@ TEST_F(VmwareLunMount, EsxDeviceIsMatchedBySerialAndRecordedEscaped) {
     EXPECT_EQ(formatString(VmwareLunIdentifier(Clone())), backup[0].Data().snapDevice);
 }
 
+// The local group of a VMware mount may fail its mapping (here an OS type the retry cannot
+// mend); the ESX group maps the clone and the mount goes on.
+TEST_F(VmwareLunMount, FailingLocalGroupIsToleratedWhenTheEsxGroupMaps) {
+    {
+        sim::Lock lock(sim::WorldMutex());
+        sim::TheWorld().esxHosts.front().listsMappedLuns = true;
+    }
+    sim::Builder()
+        .Cluster("cluster1")
+        .Vserver("svm1")
+        .Igroup("kd_client1_iSCSI", "iscsi", "solaris", {});
+    ASSERT_EQ(0, backup.Mount()) << backup[0].ErrorText();
+    EXPECT_EQ(KDSO::SNAP_STATUS_MAPPED, backup[0].Status());
+    EXPECT_EQ(Names{"kd_esx1_iSCSI"}, mounttest::MappingsOf("svm1", Clone()));
+    EXPECT_TRUE(
+        preparetest::Logged(backup[0], "Assign was [failed] for igroup [kd_client1_iSCSI]."));
+}
+
 TEST_F(VmwareLunMount, TestFailoverNamesTheGroupAfterTheCluster) {
     backup[0].Update([](hostsim::ItemData &d) {
         d.values64[KDSO::GET_SNAP_ACTION_FLAGS] = SNAP_ACTION_VM_TEST_FAILOVER;
