@@ -8,10 +8,9 @@
 // With KDSO_MOUNT_SWEEP_REPORT set in the environment the test prints its figures.
 #include "host/HostVocabulary.h"
 #include "mount_test_world.h"
-#include "sim/Counters.h"
 #include "sim/Faults.h"
-#include "sim/Find.h"
 #include "sim/World.h"
+#include "sweep_calls.h"
 #include "unmount_methods.h"
 
 #include <gtest/gtest.h>
@@ -19,43 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <memory>
 
 namespace {
 
 using mounttest::BackedUpJob;
 
-struct CallId {
-    std::string method;
-    int nth = 0;
-    bool serverClose = false; // the close of a management server's connection
-};
-
-std::size_t LogSize() {
-    sim::Lock lock(sim::WorldMutex());
-    return sim::TheWorld().counters.log.size();
-}
-
-std::vector<CallId> CallsSince(std::size_t first) {
-    sim::Lock lock(sim::WorldMutex());
-    const std::vector<sim::CallRecord> &log = sim::TheWorld().counters.log;
-    std::map<std::string, int> seen;
-    std::vector<CallId> calls;
-    for (std::size_t i = first; i < log.size(); ++i)
-        calls.push_back(CallId{log[i].method, ++seen[log[i].method],
-                               log[i].method == "CloseConnection" &&
-                                   sim::FindServer(sim::TheWorld(), log[i].array) != nullptr});
-    return calls;
-}
-
-bool RuleFiredAndClear() {
-    sim::Lock lock(sim::WorldMutex());
-    std::vector<sim::FaultRule> &rules = sim::TheWorld().faults.rules;
-    const bool fired = !rules.empty() && rules.back().fired > 0;
-    rules.clear();
-    return fired;
-}
+using sweeptest::CallId;
 
 // A job to mount: its devices and what the host hands the mount.
 struct SweptJob {
@@ -151,17 +120,17 @@ TEST_P(MountSweep, EveryItemNotMountedSaysWhy) {
     Tally tally;
 
     std::unique_ptr<BackedUpJob> backup = sweep.Fresh();
-    const std::size_t mark = LogSize();
+    const std::size_t mark = sweeptest::LogSize();
     sweep.MountAndCheck(tally, *backup, "clean");
-    const std::vector<CallId> calls = CallsSince(mark);
+    const std::vector<CallId> calls = sweeptest::CallsSince(mark);
     ASSERT_FALSE(calls.empty());
 
     for (std::size_t k = 0; k < calls.size(); ++k) {
         const std::string at = " at call " + std::to_string(k + 1) + " (" + calls[k].method + ")";
         backup = sweep.Fresh();
-        sim::FailNth(calls[k].method, calls[k].nth, 13, "Injected failure of " + calls[k].method);
+        sweeptest::FailCall(calls[k]);
         sweep.MountAndCheck(tally, *backup, "failing" + at);
-        if (!RuleFiredAndClear())
+        if (!sweeptest::RuleFiredAndClear())
             ++tally.notLanded;
 
         // The close of a management server's connection runs in the release of the server
@@ -171,7 +140,7 @@ TEST_P(MountSweep, EveryItemNotMountedSaysWhy) {
         backup = sweep.Fresh();
         sim::AbandonAt(calls[k].method, calls[k].nth);
         sweep.MountAndCheck(tally, *backup, "cut short" + at);
-        if (!RuleFiredAndClear())
+        if (!sweeptest::RuleFiredAndClear())
             ++tally.notLanded;
     }
 
