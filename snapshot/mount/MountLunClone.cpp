@@ -36,10 +36,9 @@ bool ReadBaseline(MountCall &call, MountItem &mount) {
         return true;
     DumpOSDevices(call.jobId);
     if (!getDeviceListV2(call.baseline, call.util, call.host.identifier, kNetAppDeviceVendor)) {
-        mount.item->LogMessage(2, kMapTag,
-                               "Error:Unable to get the devicelist before the clone operation "
-                               "for host [%s]",
-                               MaskVMWareHostIdentifier(call.host.identifier).c_str());
+        NoteFailure(call, mount.item,
+                    "Error:Unable to get the devicelist before the clone operation for host [" +
+                        MaskVMWareHostIdentifier(call.host.identifier) + "]");
         return false;
     }
     mount.item->LogMessage(0, kMapTag, "%s", "Printing volumes before clone ::");
