@@ -291,6 +291,15 @@ TEST(MountEndToEnd, ItemsNotMountedSayWhy) {
          kCloneMade,
          HOST_ERR_LUN_CLONE_MAP_FAILED,
          "injected system read"},
+        {"host device list unreadable before the clone",
+         {kClusterLun},
+         [](BackedUpJob &b) {
+             b.job.util.Script().Push(hostsim::Op::getDeviceNames, hostsim::Answer::Fail());
+         },
+         0,
+         kMapFailed,
+         HOST_ERR_NAS_MOUNT_FAILED,
+         "Error:Unable to get the devicelist before the clone operation for host [client1]"},
         {"cluster export policy refused",
          {kClusterNfs},
          [](BackedUpJob &) { sim::FailNext("CreateNfsExportCMode", 13, "injected policy"); },
