@@ -125,8 +125,13 @@ TEST(RunCommand, ItemsNotSnappedShowNoSnapshot) {
     EXPECT_EQ(1, run.exitCode);
     const std::string backup = run.out.substr(run.out.find("== backup"));
     EXPECT_THAT(backup, HasSubstr("targethostname:nas1}\n      state 2 prepare failed error"));
-    EXPECT_THAT(backup, Not(HasSubstr("snapshot nas1|")));
-    EXPECT_THAT(backup, HasSubstr("state 6 snap failed error 60505  No snapshot was taken"));
+    // The CIFS share after it was never reached by the preparation: it is not snapped either.
+    EXPECT_THAT(backup, HasSubstr("docs,type:unc}\n      state 2 prepare failed error 60505  "
+                                  "Not prepared: preparation stopped at device"));
+    EXPECT_THAT(backup, Not(HasSubstr("snapshot nas1|home|")));
+    EXPECT_THAT(backup, Not(HasSubstr("snapshot svmx|")));
+    // The LUN prepared before the failure is snapped, and only it shows a snapshot.
+    EXPECT_THAT(backup, HasSubstr("state 5 snapped  snapshot nas1|db|"));
     std::remove(world.c_str());
     std::remove(log.c_str());
 }
