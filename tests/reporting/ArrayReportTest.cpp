@@ -196,6 +196,22 @@ TEST_F(ArrayReport, AVserverIsMeasuredByItsPoolsThroughTheCluster) {
     EXPECT_TRUE(report.Volume(kVserverId, "vol1").has_value());
 }
 
+// The vserver's own connection does not speak for aggregates: when the array does not say
+// which interface it answers on, its "not found" must not mark the pool deleted.
+TEST_F(ArrayReport, AnUntoldInterfaceTypeLeavesThePoolAsItWas) {
+    TunnelVserver();
+    report.AddArray(kVserverId, "svm1");
+    report.AddKnownPool(kVserverId, "aggr1");
+    sim::FailNth("GetInterfaceType", 2, MO_ERR_SOCKET_CONNECT, "interface query timed out");
+    sim::FailNext("GetAggrInfo", MO_ERR_NOT_FOUND, "no aggregate aggr1 on vserver svm1", "aggr1");
+    ASSERT_EQ(0, Run());
+    const hostsim::PoolRow pool = report.Pool(kVserverId, "aggr1").value();
+    EXPECT_EQ(-1, pool.status);
+    EXPECT_EQ(-1, pool.collected);
+    EXPECT_EQ(1, CountLogged("Failed to get the interface type of array[svm1]: interface query "
+                             "timed out. Storage pool[aggr1] keeps its state."));
+}
+
 TEST_F(ArrayReport, AVserverWithoutAggregatesEndsItsTurn) {
     {
         sim::Lock lock(sim::WorldMutex());
