@@ -155,6 +155,24 @@ TEST_F(ProvisionSpace, AVolumeThatDoesNotGoOfflineIsNotDestroyed) {
                      "Volume."));
 }
 
+// Whether the volume still holds LUNs is asked before it is destroyed: an unanswered
+// question keeps it, with the LUN it still holds.
+TEST_F(ProvisionSpace, AnUnreadLunListKeepsTheVolumeAndItsLuns) {
+    hostsim::LunRequest &request = MakeAndDelete(32, [] {
+        provtest::AddLun("svm1", "provvol", "other");
+        sim::FailNext("GetLunsInfo", 13, "lun query refused");
+    });
+    EXPECT_EQ(0, deleteResult);
+    EXPECT_EQ(0, sim::CallCount("TakeVolOffline"));
+    EXPECT_EQ(0, sim::CallCount("DestroyVolume"));
+    ASSERT_TRUE(provtest::VolumeOn("svm1", "provvol"));
+    EXPECT_EQ(sim::VolumeState::Online, provtest::VolumeOn("svm1", "provvol")->state);
+    EXPECT_TRUE(provtest::LunAt("svm1", "/vol/provvol/other"));
+    EXPECT_TRUE(request.Data().volumeFlagsSet.empty());
+    EXPECT_LT(0, kdtest::CountLoggedContaining(
+                     "Unable to get LUNs under Volume [provvol]. Error:[lun query refused]"));
+}
+
 TEST_F(ProvisionSpace, AFailedDestroyLeavesTheVolumeOfflineAndTheFlags) {
     hostsim::LunRequest &request =
         MakeAndDelete(32, [] { sim::FailNext("DestroyVolume", 13, "injected"); });

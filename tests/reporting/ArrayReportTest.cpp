@@ -151,6 +151,19 @@ TEST_F(ArrayReport, AFailedLunListLeavesTheVolumesLunsAsTheyWere) {
     EXPECT_EQ(1, CountLogged("Unable to get the full lun list for volume[vol7]."));
 }
 
+TEST_F(ArrayReport, AFailedVolumeListLeavesTheKnownVolumesAsTheyWere) {
+    report.AddArray(kFilerId, "filer7");
+    const int vol7 = report.AddKnownVolume(kFilerId, "vol7", "/vol/vol7");
+    report.AddKnownLun(vol7, "lunA", "/vol/vol7/lunA");
+    report.AddKnownPool(kFilerId, "aggr0");
+    sim::FailNext("GetVolumeList", MO_ERR_SOCKET_CONNECT, "array went away");
+    ASSERT_EQ(0, Run());
+    EXPECT_EQ(-1, report.Volume(kFilerId, "vol7")->status);
+    EXPECT_EQ(-1, report.Volume(kFilerId, "vol7")->collected);
+    EXPECT_EQ(-1, report.Lun("/vol/vol7/lunA")->status);
+    EXPECT_EQ(-1, report.Pool(kFilerId, "aggr0")->status);
+}
+
 TEST_F(ArrayReport, AFailedArrayListIsReturnedWithoutAnyOtherCall) {
     report.Script().Push(Op::GetArrayList, Answer::Fail(5));
     EXPECT_EQ(5, Run());

@@ -132,6 +132,18 @@ const Topology kTopologies[] = {
     {"an OCUM server's dataset listing that answers nothing keeps it",
      [](sim::World &w) { Server(w).datasets.at(0).storageServiceId = "ssOther"; }, "svm1:/p1", "m1",
      false, ""},
+    {"an unread server version keeps it",
+     [](sim::World &) { sim::FailNext("GetFileServerVersion", MO_ERR_SOCKET_CONNECT, "busy"); },
+     "svm1:/p1", "m1", false, ""},
+    {"a dataset gone from an OCUM server is judged by its storage service",
+     [](sim::World &) { sim::FailNext("DFMDatasetList", MO_ERR_NO_DATASET, "no dataset"); },
+     "svm1:/p1", "m1", true, "s1"},
+    {"a dataset gone from an OCUM server whose service members cannot be read keeps it",
+     [](sim::World &) {
+         sim::FailNext("DFMDatasetList", MO_ERR_NO_DATASET, "no dataset");
+         sim::FailNext("DFMDatasetMemberList", MO_ERR_SOCKET_CONNECT, "server busy");
+     },
+     "svm1:/p1", "m1", false, ""},
     {"a snapshot the server does not know (54) counts as marked",
      [](sim::World &) {
          sim::FailEvery("DFMIsSnapshotMarkedForExpiration", MO_ERR_NOT_FOUND_ON_SERVER,
