@@ -1,11 +1,26 @@
 // The per-connection locks of the replication workers.
 #include "replication/ConnectionLocks.h"
 
+#include "ReplicationWorld.h"
+#include "replication/TransferRecords.h"
+#include "sim/Counters.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 namespace {
+
+// One transfer of the source volume's SP_1_100 over its mirror to svmB.
+_NAReplicationInfo MirrorTransfer(const std::string &source, const std::string &destination) {
+    _NAReplicationInfo transfer;
+    transfer.sSrcPath = "svmA:" + source;
+    transfer.sDstPath = "svmB:" + destination;
+    transfer.sSrcSnapName = "SP_1_100";
+    transfer.sVersionGUID = repltest::SnapshotGuid("svmA", source, "SP_1_100");
+    transfer.eRelationshipType = RELATIONSHIP_TYPE_MIRROR;
+    return transfer;
+}
 
 TEST(ConnectionLocks, CallsOnOneConnectionAreSerialised) {
     ConnectionLocks locks;
@@ -34,6 +49,38 @@ TEST(ConnectionLocks, AnotherConnectionDoesNotWait) {
     });
     other.join(); // would never return if one lock served every connection
     EXPECT_TRUE(used);
+}
+
+// Two workers whose destinations the cache resolves to one file server share its connection
+// object; they take turns on it (the ThreadSanitizer build reports any call made outside the
+// connection's lock).
+TEST(ConnectionLocks, TwoWorkersOnOneConnectionTakeTurns) {
+    repltest::BuildReplWorld();
+    hostsim::OSUtil util(61);
+    NAConnectionObjectCache cache(61, &util, nullptr);
+    ConnectionLocks locks;
+    _ThreadCommonArgs common;
+    common.llJobId = 61;
+    common.pConnCache = &cache;
+    common.pConnectionLocks = &locks;
+    _ThreadArgs first, second;
+    for (_ThreadArgs *args : {&first, &second}) {
+        args->pCommonArgs = &common;
+        args->stArrayMap.stDstArrayCreds.sArrayName = "svmB";
+    }
+    first.stArrayMap.vLevels = {{MirrorTransfer("vol1", "vol1_dst")}};
+    second.stArrayMap.vLevels = {{MirrorTransfer("vol2", "vol2_dst")}};
+    std::thread a([&] { ReplicateSnapshots(&first); });
+    std::thread b([&] { ReplicateSnapshots(&second); });
+    a.join();
+    b.join();
+    for (const _ThreadArgs *args : {&first, &second}) {
+        const _NAReplicationInfo &transfer = args->stArrayMap.vLevels.at(0).at(0);
+        EXPECT_EQ(TRANSFER_DONE, transfer.iState) << transfer.sDstPath << ": " << transfer.sError;
+        EXPECT_EQ("SP_1_100", transfer.sDstSnapName) << transfer.sDstPath;
+    }
+    sim::Lock lock(sim::WorldMutex());
+    EXPECT_EQ(1, sim::TheWorld().counters.createdOntap); // one connection served both
 }
 
 } // namespace

@@ -183,6 +183,18 @@ TEST_F(RelationshipSelection, FailuresTable) {
              EditRelationship(r.mirror1, [](sim::Relationship &x) { x.status = "aborting"; });
          },
          "Please make sure the relationship status is Idle and resume the job."},
+        {"pass 1: the destination relationship's status is empty",
+         [](const ReplWorld &r) {
+             Reserve(41, r.mirror1, "svmA:vol1", "svmB:vol1_dst", 31);
+             EditRelationship(r.mirror1, [](sim::Relationship &x) { x.status = ""; });
+         },
+         "Please make sure the relationship status is Idle and resume the job."},
+        {"pass 2: the destination relationship's status is empty",
+         [](const ReplWorld &r) {
+             EditRelationship(r.mirror1, [](sim::Relationship &x) { x.status = ""; });
+         },
+         "No relationships found that can be used to replicate snapshots on file server:[svmA] "
+         "for source volume:[vol1]"},
         {"no relationship conforms to the mappings",
          [](const ReplWorld &) { AddMapping("svmA", 31, "svmC", 33); },
          "If SVM mapping is configured on secondary snapshot copy, file server relationship must "
