@@ -189,6 +189,10 @@ TEST_F(ProvisionSpace, ResizeGivesTheLunItsNewSize) {
     ASSERT_EQ(0, kdso_resizeLUNs(batch.Items(), batch.Count(), nullptr)) << batch[0].ErrorText();
     EXPECT_EQ((std::vector<int>{3, 2}), batch[0].Data().statusHistory);
     EXPECT_EQ(30 * sim::kGiB, provtest::LunAt("svm1", "/vol/vol1/lun0")->sizeBytes);
+    // A size above 4 GiB is written in full, not cut to 32 bits.
+    EXPECT_EQ(1, kdtest::CountLogged("Resize lun :[/vol/vol1/lun0], new size:[32212254720]"));
+    EXPECT_EQ(1, kdtest::CountLogged("Got lunname[lun0], volname[vol1] aggregate name[aggr1] "
+                                     "lunsize :[32212254720]."));
 }
 
 TEST_F(ProvisionSpace, ResizeToZeroIsNotAsked) {

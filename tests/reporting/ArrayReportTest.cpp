@@ -31,6 +31,13 @@ class ArrayReport : public ::testing::Test {
             return report.Volume(arrayId, name).value().status;
         return report.Lun(name).value().status;
     }
+    int Collected(const std::string &kind, int arrayId, const std::string &name) {
+        if (kind == "pool")
+            return report.Pool(arrayId, name).value().collected;
+        if (kind == "volume")
+            return report.Volume(arrayId, name).value().collected;
+        return report.Lun(name).value().collected;
+    }
 
     hostsim::VolSnapArrayInfoRecorder report;
     hostsim::OSUtil util{77};
@@ -57,24 +64,27 @@ TEST_F(ArrayReport, ClusterStatusesOfPoolsVolumesAndLuns) {
         const char *kind;
         const char *name;
         int status;
+        int collected; // -1: never set (a new record, or only its status changed)
     };
     const Case cases[] = {
-        {"pool", "aggr1", KDSO::REPORT_STATUS_ONLINE},
-        {"pool", "aggr2", KDSO::REPORT_STATUS_OFFLINE},
-        {"pool", "aggrGone", KDSO::REPORT_STATUS_DELETED},
-        {"volume", "vol1", KDSO::REPORT_STATUS_ONLINE},
-        {"volume", "vol2", KDSO::REPORT_STATUS_SECONDARY},  // data protection (state 7)
-        {"volume", "vol3", KDSO::REPORT_STATUS_OFFLINE},    // offline beats destination
-        {"volume", "vol4", KDSO::REPORT_STATUS_SECONDARY},  // destination of a vault
-        {"volume", "volGone", KDSO::REPORT_STATUS_DELETED}, // no longer on the array
-        {"lun", "/vol/vol1/lun1", KDSO::REPORT_STATUS_ONLINE},
-        {"lun", "/vol/vol1/lun2", KDSO::REPORT_STATUS_OFFLINE}, // new, offline on the array
-        {"lun", "/vol/vol1/lunGone", KDSO::REPORT_STATUS_DELETED},
-        {"lun", "/vol/volGone/lunX", KDSO::REPORT_STATUS_DELETED}, // its volume vanished
-        {"lun", "/vol/vol3/lunY", KDSO::REPORT_STATUS_OFFLINE},    // its volume is offline
+        {"pool", "aggr1", KDSO::REPORT_STATUS_ONLINE, 1},
+        {"pool", "aggr2", KDSO::REPORT_STATUS_OFFLINE, 1},
+        {"pool", "aggrGone", KDSO::REPORT_STATUS_DELETED, 0},
+        {"volume", "vol1", KDSO::REPORT_STATUS_ONLINE, 1},
+        {"volume", "vol2", KDSO::REPORT_STATUS_SECONDARY, 1},  // data protection (state 7)
+        {"volume", "vol3", KDSO::REPORT_STATUS_OFFLINE, 1},    // offline beats destination
+        {"volume", "vol4", KDSO::REPORT_STATUS_SECONDARY, 1},  // destination of a vault
+        {"volume", "volGone", KDSO::REPORT_STATUS_DELETED, 0}, // no longer on the array
+        {"lun", "/vol/vol1/lun1", KDSO::REPORT_STATUS_ONLINE, 1},
+        {"lun", "/vol/vol1/lun2", KDSO::REPORT_STATUS_OFFLINE, -1},   // new, offline on the array
+        {"lun", "/vol/vol1/lunGone", KDSO::REPORT_STATUS_DELETED, 0}, // vanished from its volume
+        {"lun", "/vol/volGone/lunX", KDSO::REPORT_STATUS_DELETED, 0}, // its volume vanished
+        {"lun", "/vol/vol3/lunY", KDSO::REPORT_STATUS_OFFLINE, -1},   // its volume is offline
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(c.status, Status(c.kind, kClusterId, c.name)) << c.kind << " " << c.name;
+        EXPECT_EQ(c.collected, Collected(c.kind, kClusterId, c.name)) << c.kind << " " << c.name;
+    }
 
     const hostsim::PoolRow goneRow = report.Pool(kClusterId, "aggrGone").value();
     EXPECT_EQ(0, goneRow.collected);
