@@ -24,19 +24,18 @@ class ArrayReport : public ::testing::Test {
   protected:
     void SetUp() override { BuildReportWorld(); }
     int Run() { return kdso_getArrayInfo(&report, &util); }
-    int Status(const std::string &kind, int arrayId, const std::string &name) {
-        if (kind == "pool")
-            return report.Pool(arrayId, name).value().status;
-        if (kind == "volume")
-            return report.Volume(arrayId, name).value().status;
-        return report.Lun(name).value().status;
-    }
-    int Collected(const std::string &kind, int arrayId, const std::string &name) {
-        if (kind == "pool")
-            return report.Pool(arrayId, name).value().collected;
-        if (kind == "volume")
-            return report.Volume(arrayId, name).value().collected;
-        return report.Lun(name).value().collected;
+    // The status and collected flag of a pool, volume or LUN row.
+    std::pair<int, int> Row(const std::string &kind, int arrayId, const std::string &name) {
+        if (kind == "pool") {
+            const hostsim::PoolRow row = report.Pool(arrayId, name).value();
+            return {row.status, row.collected};
+        }
+        if (kind == "volume") {
+            const hostsim::VolumeRow row = report.Volume(arrayId, name).value();
+            return {row.status, row.collected};
+        }
+        const hostsim::LunRow row = report.Lun(name).value();
+        return {row.status, row.collected};
     }
 
     hostsim::VolSnapArrayInfoRecorder report;
@@ -82,8 +81,8 @@ TEST_F(ArrayReport, ClusterStatusesOfPoolsVolumesAndLuns) {
         {"lun", "/vol/vol3/lunY", KDSO::REPORT_STATUS_OFFLINE, -1},   // its volume is offline
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(c.status, Status(c.kind, kClusterId, c.name)) << c.kind << " " << c.name;
-        EXPECT_EQ(c.collected, Collected(c.kind, kClusterId, c.name)) << c.kind << " " << c.name;
+        EXPECT_EQ(std::make_pair(c.status, c.collected), Row(c.kind, kClusterId, c.name))
+            << c.kind << " " << c.name;
     }
 
     const hostsim::PoolRow goneRow = report.Pool(kClusterId, "aggrGone").value();

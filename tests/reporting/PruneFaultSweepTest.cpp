@@ -100,6 +100,27 @@ bool Unmounted(const std::string &volume) {
     return !named || named->junctionPath.empty();
 }
 
+// The requests asked and those told success; a success the server denies breaks a rule.
+struct Tally {
+    int asked;
+    int done;
+    std::vector<std::string> &broken;
+
+    // denied: the broken rule of a request told success, or "" when the server agrees.
+    template <typename Request, typename Denied>
+    void Claims(const std::vector<std::unique_ptr<Request>> &requests, int success, Denied denied) {
+        for (const auto &request : requests) {
+            ++asked;
+            if (request->Status() != success)
+                continue;
+            ++done;
+            const std::string line = denied(*request);
+            if (!line.empty())
+                broken.push_back(line);
+        }
+    }
+};
+
 // One run of one entry point; the requests and what each one means.
 class SweepJob {
   public:
@@ -179,34 +200,23 @@ class SweepJob {
             if (!ServiceNodeExists(node))
                 broken.push_back("node " + node +
                                  " was deleted though its volumes hold valid backups");
-        int done = 0, asked = 0;
-        for (const auto &request : m_datasets) {
-            ++asked;
-            if (request->Status() != KDSO::PRUNE_STATUS_DATASET_DELETED)
-                continue;
-            ++done;
-            const std::string id = request->values.datasetId.value();
-            if (DatasetExists(id))
-                broken.push_back("dataset " + id + " reported deleted but still there");
-        }
-        for (const auto &request : m_members) {
-            ++asked;
-            if (request->Status() != KDSO::PRUNE_STATUS_MEMBER_REMOVED)
-                continue;
-            ++done;
-            const std::string name = request->values.memberName.value();
-            if (HoldsMember(name))
-                broken.push_back("member " + name + " reported removed but still there");
-        }
-        for (const auto &request : m_services) {
-            ++asked;
-            if (request->Status() != KDSO::PRUNE_STATUS_STORAGE_SERVICE_DELETED)
-                continue;
-            ++done;
-            const std::string node = request->values.nodeId.value();
-            if (ServiceNodeExists(node))
-                broken.push_back("node " + node + " reported deleted but still there");
-        }
+        Tally tally{0, 0, broken};
+        tally.Claims(m_datasets, KDSO::PRUNE_STATUS_DATASET_DELETED, [](const auto &request) {
+            const std::string id = request.values.datasetId.value();
+            return DatasetExists(id) ? "dataset " + id + " reported deleted but still there" : "";
+        });
+        tally.Claims(m_members, KDSO::PRUNE_STATUS_MEMBER_REMOVED, [](const auto &request) {
+            const std::string name = request.values.memberName.value();
+            return HoldsMember(name) ? "member " + name + " reported removed but still there" : "";
+        });
+        tally.Claims(m_services, KDSO::PRUNE_STATUS_STORAGE_SERVICE_DELETED,
+                     [](const auto &request) {
+                         const std::string node = request.values.nodeId.value();
+                         return ServiceNodeExists(node)
+                                    ? "node " + node + " reported deleted but still there"
+                                    : "";
+                     });
+        const int done = tally.done, asked = tally.asked;
         const int expected = done == 0 ? 1 : done == asked ? 0 : 2;
         if (result != expected)
             broken.push_back("result " + std::to_string(result) + " though " +
