@@ -70,26 +70,16 @@ struct Tally {
     std::vector<std::string> findings;
 };
 
-// Whether the item, between start and now, got an error code with a text, or an error line
-// in its log or its report.
+// Whether the item, between start and now, got an error code with a text: a line in its log
+// or its report alone leaves the host nothing to show the administrator.
 bool SaysWhy(const hostsim::ItemData &start, const hostsim::ItemData &now) {
-    if (now.errors.size() > start.errors.size() && now.errorCode != 0 && !now.errorText.empty())
-        return true;
-    auto error = [](int level, const std::string &text) {
-        return level == 2 && text.find("Error") != std::string::npos;
-    };
-    for (std::size_t i = start.logs.size(); i < now.logs.size(); ++i)
-        if (error(now.logs[i].level, now.logs[i].text))
-            return true;
-    for (std::size_t i = start.reports.size(); i < now.reports.size(); ++i)
-        if (error(now.reports[i].level, now.reports[i].text))
-            return true;
-    return false;
+    return now.errors.size() > start.errors.size() && now.errorCode != 0 && !now.errorText.empty();
 }
 
 // The lines of a world difference that are not cluster-mode export policies. Their clean-up
-// never decides the item's result: a failed one is logged, the item is still unmounted, and
-// the next unmount finishes it (which Check sees).
+// never decides the item's result: a failed one is said on the item (a code and a text that
+// names what remains), the item is still unmounted, and the next unmount finishes it (which
+// Check sees).
 std::string OutsideExportPolicies(const std::string &differences) {
     std::string kept;
     std::size_t from = 0;
@@ -128,9 +118,9 @@ class Sweep {
     }
 
     // Runs the unmount and holds what it says against what it did: result 0 only when the
-    // item is unmounted; a failed item says why (an error code, or an error line in its log
-    // or report written by this unmount); an item called unmounted leaves nothing of the
-    // mount behind.
+    // item is unmounted; a failed item says why (an error code with a text written by this
+    // unmount); an item called unmounted leaves nothing of the mount behind, or says what
+    // policy of it remains.
     void UnmountAndCheckClaims(Tally &tally, BackedUpJob &backup, const std::string &run) {
         const hostsim::ItemData start = backup[0].Data();
         const int result = unmounttest::Unmount(backup);
@@ -142,9 +132,14 @@ class Sweep {
         if (!unmounted && !SaysWhy(start, item))
             wrong += "  failed item (state " + std::to_string(item.status) + ") says not why\n";
         if (unmounted) {
-            const std::string left = OutsideExportPolicies(Leftovers());
+            // A policy left behind is said on the item; anything else left is wrong.
+            const std::string all = Leftovers();
+            const std::string left = OutsideExportPolicies(all);
             if (!left.empty())
                 wrong += "  called unmounted, but the world holds:\n" + left;
+            else if (!all.empty() &&
+                     (!SaysWhy(start, item) || item.errorText.find("remains") == std::string::npos))
+                wrong += "  called unmounted, and says not that the world holds:\n" + all;
         }
         if (!wrong.empty())
             tally.findings.push_back(std::string(method_.name) + " " + run + ", its claims:\n" +
