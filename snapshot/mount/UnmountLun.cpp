@@ -112,8 +112,17 @@ bool VolumeCloneMayGo(UnmountCall &call, UnmountItem &mount, const LunCloneLocat
         return true;
     }
     std::vector<LunInfo_t> luns;
-    if (call.ontap.GetLunsInfo(luns, "", clone.volume) != 1)
+    if (call.ontap.GetLunsInfo(luns, "", clone.volume) != 1) {
+        // Unanswered: the clone may still hold another mount's LUNs, so it stays, and says so.
+        const std::string text = "Warning: the LUNs of volume clone [" + clone.volume +
+                                 "] could not be listed; the volume clone is left on file "
+                                 "server [" +
+                                 mount.array.sArrayName + "]. Error[" +
+                                 UnmountArrayError(call.ontap) + "]";
+        item->LogMessage(2, kUnmapTag, "%s", text.c_str());
+        mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
         return false;
+    }
     if (luns.empty()) {
         item->LogMessage(1, kUnmapTag,
                          "No luns present on the volume clone [%s].Go ahead and delete the volume "
