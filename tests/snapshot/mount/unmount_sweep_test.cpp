@@ -4,6 +4,7 @@
 // the mount made (the mount's kd_* groups that map nothing aside) and has lost nothing.
 //
 // With KDSO_UNMOUNT_SWEEP_REPORT set in the environment the test prints its figures.
+#include "fault_sweep_calls.h"
 #include "host/HostVocabulary.h"
 #include "mount_test_world.h"
 #include "sim/Counters.h"
@@ -23,45 +24,9 @@
 namespace {
 
 using mounttest::BackedUpJob;
+using sweeptest::CallId;
 using unmounttest::MountMethod;
 using unmounttest::WorldState;
-
-// A call of the log, named so that a fault rule can pick it again: the nth call of method.
-struct CallId {
-    std::string method;
-    int nth = 0;
-    bool serverClose = false; // the close of a management server's connection
-};
-
-std::size_t LogSize() {
-    sim::Lock lock(sim::WorldMutex());
-    return sim::TheWorld().counters.log.size();
-}
-
-std::vector<CallId> CallsSince(std::size_t first) {
-    sim::Lock lock(sim::WorldMutex());
-    const std::vector<sim::CallRecord> &log = sim::TheWorld().counters.log;
-    std::map<std::string, int> seen;
-    std::vector<CallId> calls;
-    for (std::size_t i = first; i < log.size(); ++i)
-        calls.push_back(CallId{log[i].method, ++seen[log[i].method],
-                               log[i].method == "CloseConnection" &&
-                                   sim::FindServer(sim::TheWorld(), log[i].array) != nullptr});
-    return calls;
-}
-
-// Whether the last rule added took effect, and then no rule is left.
-bool RuleFiredAndClear() {
-    sim::Lock lock(sim::WorldMutex());
-    std::vector<sim::FaultRule> &rules = sim::TheWorld().faults.rules;
-    const bool fired = !rules.empty() && rules.back().fired > 0;
-    rules.clear();
-    return fired;
-}
-
-void FailCall(const CallId &call) {
-    sim::FailNth(call.method, call.nth, 13, "Injected failure of " + call.method);
-}
 
 struct Tally {
     int pairs = 0;
@@ -188,12 +153,12 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
 
     // The clean pair, and the calls each side makes.
     std::unique_ptr<BackedUpJob> backup = sweep.Fresh();
-    std::size_t mark = LogSize();
+    std::size_t mark = sweeptest::LogSize();
     backup->Mount();
-    const std::vector<CallId> mountCalls = CallsSince(mark);
-    mark = LogSize();
+    const std::vector<CallId> mountCalls = sweeptest::CallsSince(mark);
+    mark = sweeptest::LogSize();
     unmounttest::Unmount(*backup);
-    const std::vector<CallId> unmountCalls = CallsSince(mark);
+    const std::vector<CallId> unmountCalls = sweeptest::CallsSince(mark);
     sweep.Check(tally, "clean");
     ASSERT_FALSE(mountCalls.empty());
 
@@ -202,9 +167,9 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
             " at call " + std::to_string(k + 1) + " (" + mountCalls[k].method + ")";
         // The k-th call fails.
         backup = sweep.Fresh();
-        FailCall(mountCalls[k]);
+        sweeptest::FailCall(mountCalls[k]);
         backup->Mount();
-        if (!RuleFiredAndClear())
+        if (!sweeptest::RuleFiredAndClear())
             ++tally.notLanded;
         sweep.UnmountAndCheckClaims(tally, *backup, "mount failing" + at);
         sweep.Check(tally, "mount failing" + at);
@@ -220,7 +185,7 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
         backup = sweep.Fresh();
         sim::AbandonAt(mountCalls[k].method, mountCalls[k].nth);
         backup->Mount();
-        if (!RuleFiredAndClear())
+        if (!sweeptest::RuleFiredAndClear())
             ++tally.notLanded;
         sweep.UnmountAndCheckClaims(tally, *backup, "mount abandoned" + at);
         sweep.Check(tally, "mount abandoned" + at);
@@ -229,11 +194,11 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
     for (std::size_t k = 0; k < unmountCalls.size(); ++k) {
         backup = sweep.Fresh();
         backup->Mount();
-        FailCall(unmountCalls[k]);
+        sweeptest::FailCall(unmountCalls[k]);
         const std::string run = "unmount failing at call " + std::to_string(k + 1) + " (" +
                                 unmountCalls[k].method + ")";
         sweep.UnmountAndCheckClaims(tally, *backup, run);
-        if (!RuleFiredAndClear())
+        if (!sweeptest::RuleFiredAndClear())
             ++tally.notLanded;
         sweep.UnmountAndCheckClaims(tally, *backup, run + ", then again");
         sweep.Check(tally, run + ", then again");

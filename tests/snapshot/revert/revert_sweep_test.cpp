@@ -5,6 +5,7 @@
 // happen (and the snapshot reverted to is never lost), and every relationship can update.
 //
 // With KDSO_REVERT_SWEEP_REPORT set in the environment the test prints its figures.
+#include "fault_sweep_calls.h"
 #include "host/HostVocabulary.h"
 #include "revert_test_world.h"
 #include "sim/Baselines.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace reverttest;
+using sweeptest::CallId;
 
 // A NAS volume of the job: the file the revert puts back and the snapshot it goes back to.
 struct NasVolume {
@@ -83,37 +85,17 @@ Scenario NfsThenLun() {
     return s;
 }
 
-void Transfer(const std::string &volume, const std::vector<std::string> &snapshots) {
-    sim::Lock lock(sim::WorldMutex());
-    sim::Relationship *r = sim::FindRelationshipTo(sim::TheWorld(), "fas7b", "/vol/" + volume);
-    for (const std::string &snapshot : snapshots) {
-        std::string error;
-        sim::TransferSnapshotNow(sim::TheWorld(), *r, snapshot, error);
-    }
-}
-
 // fas7's vol7 with a mirror and a vault whose bases the revert would destroy, then a LUN.
 Scenario SevenModeShift() {
     BuildRevertWorld();
     Scenario s;
     s.job.reset(new RevertJob);
-    sim::Builder().Filer("fas7b").Volume("mirrorOld");
-    const std::string older = TakeSnapshot("fas7", "vol7", "RJ_0");
-    const std::string target = TakeSnapshot("fas7", "vol7", "RJ_1");
-    SetFile("fas7", "vol7", "/exp/f", "changed");
-    const std::string newer = TakeSnapshot("fas7", "vol7", "RJ_2");
-    sim::Builder b;
-    b.Relationship(3, {"fas7", "vol7", ""}, {"fas7b", "mirror7", ""});
-    b.Relationship(1, {"fas7", "vol7", ""}, {"fas7b", "vault7", ""});
-    b.Relationship(3, {"fas7", "vol7", ""}, {"fas7b", "mirrorOld", ""});
-    Transfer("mirror7", {older, target, newer});
-    Transfer("vault7", {newer});
-    Transfer("mirrorOld", {older});
+    const BaselineWorld w = AddBaselineShiftWorld();
     const std::string lunSnap = TakeSnapshot("svm1", "volA");
     SetLunContents("svm1", "/vol/volA/lun1", "changed 1");
-    s.job->Add(NfsIdentifier("/vol/vol7/exp", "fas7"), "fas7", "vol7", target, "/vol/vol7/exp");
+    s.job->Add(NfsIdentifier("/vol/vol7/exp", "fas7"), "fas7", "vol7", w.target, "/vol/vol7/exp");
     AddLun(*s.job, "svm1", "volA", "lun1", lunSnap);
-    s.volumes.push_back(NasVolume{"fas7", "vol7", "/exp/f", "e1", target});
+    s.volumes.push_back(NasVolume{"fas7", "vol7", "/exp/f", "e1", w.target});
     s.relationships = {"mirror7", "vault7", "mirrorOld"};
     return s;
 }
@@ -123,34 +105,6 @@ const World kWorlds[] = {
     {"NfsThenLun", NfsThenLun},
     {"SevenModeShift", SevenModeShift},
 };
-
-struct CallId {
-    std::string method;
-    int nth = 0;
-};
-
-std::size_t LogSize() {
-    sim::Lock lock(sim::WorldMutex());
-    return sim::TheWorld().counters.log.size();
-}
-
-std::vector<CallId> CallsSince(std::size_t first) {
-    sim::Lock lock(sim::WorldMutex());
-    const std::vector<sim::CallRecord> &log = sim::TheWorld().counters.log;
-    std::map<std::string, int> seen;
-    std::vector<CallId> calls;
-    for (std::size_t i = first; i < log.size(); ++i)
-        calls.push_back(CallId{log[i].method, ++seen[log[i].method]});
-    return calls;
-}
-
-bool RuleFiredAndClear() {
-    sim::Lock lock(sim::WorldMutex());
-    std::vector<sim::FaultRule> &rules = sim::TheWorld().faults.rules;
-    const bool fired = !rules.empty() && rules.back().fired > 0;
-    rules.clear();
-    return fired;
-}
 
 struct Tally {
     int runs = 0;
@@ -211,9 +165,9 @@ void RunOnce(const World &world, Tally &tally, const CallId *fault) {
     for (const NasVolume &v : s.volumes)
         snapshots[v.volume] = SnapshotsOf(v.system, v.volume);
     if (fault)
-        sim::FailNth(fault->method, fault->nth, 13, "Injected failure of " + fault->method);
+        sweeptest::FailCall(*fault);
     const int result = s.job->Revert();
-    if (fault && !RuleFiredAndClear())
+    if (fault && !sweeptest::RuleFiredAndClear())
         ++tally.notLanded;
     ++tally.runs;
     const std::string wrong = Broken(s, start, result, snapshots);
@@ -231,9 +185,9 @@ TEST_P(RevertSweep, EveryItemNotRevertedSaysWhyAndNothingValidIsLost) {
     const World &world = GetParam();
     Tally tally;
     Scenario clean = world.build();
-    const std::size_t mark = LogSize();
+    const std::size_t mark = sweeptest::LogSize();
     ASSERT_EQ(0, clean.job->Revert()) << "the clean revert reverts everything";
-    const std::vector<CallId> calls = CallsSince(mark);
+    const std::vector<CallId> calls = sweeptest::CallsSince(mark);
     ASSERT_FALSE(calls.empty());
     RunOnce(world, tally, nullptr);
     for (const CallId &call : calls)
