@@ -19,29 +19,12 @@ class BaselineShift : public ::testing::Test {
   protected:
     void SetUp() override {
         BuildRevertWorld();
-        sim::Builder().Filer("fas7b").Volume("mirrorOld");
-        older = TakeSnapshot("fas7", "vol7", "RJ_0");
-        target = TakeSnapshot("fas7", "vol7", "RJ_1");
-        SetFile("fas7", "vol7", "/exp/f", "changed");
-        newer = TakeSnapshot("fas7", "vol7", "RJ_2");
-        sim::Builder b;
-        b.Relationship(3, {"fas7", "vol7", ""}, {"fas7b", "mirror7", ""});
-        b.Relationship(1, {"fas7", "vol7", ""}, {"fas7b", "vault7", ""});
-        b.Relationship(3, {"fas7", "vol7", ""}, {"fas7b", "mirrorOld", ""});
-        Transfer("mirror7", {older, target, newer});
-        Transfer("vault7", {newer});
-        Transfer("mirrorOld", {older});
+        const BaselineWorld w = AddBaselineShiftWorld();
+        older = w.older;
+        target = w.target;
+        newer = w.newer;
     }
 
-    void Transfer(const std::string &volume, const std::vector<std::string> &snapshots) {
-        sim::Lock lock(sim::WorldMutex());
-        for (const std::string &snapshot : snapshots) {
-            std::string error;
-            ASSERT_TRUE(
-                sim::TransferSnapshotNow(sim::TheWorld(), *Relationship(volume), snapshot, error))
-                << error;
-        }
-    }
     static sim::Relationship *Relationship(const std::string &volume) {
         return sim::FindRelationshipTo(sim::TheWorld(), "fas7b", "/vol/" + volume);
     }

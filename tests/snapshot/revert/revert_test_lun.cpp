@@ -156,10 +156,7 @@ TEST_F(LunRevert, RestoredLunsBeforeAFailureEndingTheCallSayWhatHappened) {
         EXPECT_EQ((std::vector<int>{kFailed, kFailed}), job.States());
         EXPECT_EQ("A1", LunContents("svm1", "/vol/volA/lun1"));
         EXPECT_EQ(HOST_ERR_AFTER_REVERT_FAILED, job[0].ErrorCode());
-        EXPECT_EQ("Error:The data of LUN:[/vol/volA/lun1] was restored from its snapshot, but the "
-                  "revert stopped at item [2] before the host was rescanned: its device was not "
-                  "found again.",
-                  job[0].ErrorText());
+        EXPECT_EQ(RestoredBeforeTheStopText("/vol/volA/lun1", 2), job[0].ErrorText());
         EXPECT_EQ(c.code, job[1].ErrorCode());
     }
 }
