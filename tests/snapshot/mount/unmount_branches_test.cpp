@@ -233,7 +233,7 @@ TEST(UnmountFailures, EachFailedStepGivesTheItemACode) {
 }
 
 // A native export that cannot be removed ends the loop: 60003 with the array's text, and the
-// next item is not touched (its clone and state stay).
+// next item is not touched (its clone and state stay; it is told why).
 TEST(UnmountFailures, NativeExportRemovalFailureEndsTheLoop) {
     BackedUpJob backup({mounttest::kFilerNative, mounttest::kFilerNfs});
     ASSERT_EQ(0, backup.Mount());
@@ -247,7 +247,9 @@ TEST(UnmountFailures, NativeExportRemovalFailureEndsTheLoop) {
     EXPECT_EQ(HOST_ERR_NAS_UNMOUNT_FAILED, backup[0].Data().errorCode);
     EXPECT_EQ("export busy", backup[0].ErrorText());
     EXPECT_EQ(nfsState, backup[1].Status());
-    EXPECT_EQ(0, backup[1].Data().errorCode);
+    EXPECT_EQ(HOST_ERR_NAS_UNMOUNT_FAILED, backup[1].Data().errorCode);
+    EXPECT_EQ("Not unmounted: the unmount stopped at item [1], whose unmount failed.",
+              backup[1].ErrorText());
     EXPECT_EQ(clones, mounttest::CloneVolumesOf("filer7"));
     EXPECT_EQ(0, sim::CallCount("TakeVolOffline"));
 }

@@ -208,6 +208,49 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
     EXPECT_EQ("", AllFindings(tally));
 }
 
+// The default job (a LUN and an NFS mount on each of a cluster and a 7-mode array), its
+// unmount's calls failed one at a time: every item not unmounted says why, the items after a
+// failure that ends the loop included, and the result counts the items unmounted.
+TEST(UnmountSweepOfTheDefaultJob, EveryItemNotUnmountedSaysWhy) {
+    std::unique_ptr<BackedUpJob> backup(new BackedUpJob);
+    ASSERT_EQ(0, backup->Mount());
+    const std::size_t mark = sweeptest::LogSize();
+    ASSERT_EQ(0, unmounttest::Unmount(*backup));
+    const std::vector<CallId> calls = sweeptest::CallsSince(mark);
+    Tally tally;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        backup.reset(new BackedUpJob);
+        ASSERT_EQ(0, backup->Mount());
+        std::vector<hostsim::ItemData> start;
+        for (std::size_t i = 0; i < mounttest::kItems; ++i)
+            start.push_back((*backup)[i].Data());
+        sweeptest::FailCall(calls[k]);
+        const int result = unmounttest::Unmount(*backup);
+        if (!sweeptest::RuleFiredAndClear())
+            ++tally.notLanded;
+        ++tally.pairs;
+        std::string wrong;
+        std::size_t unmounted = 0;
+        for (std::size_t i = 0; i < mounttest::kItems; ++i) {
+            const hostsim::ItemData now = (*backup)[i].Data();
+            if (now.status == KDSO::SNAP_STATUS_UNMAPPED)
+                ++unmounted;
+            else if (!SaysWhy(start[i], now))
+                wrong += "  item " + std::to_string(i + 1) + " (state " +
+                         std::to_string(now.status) + ") says not why\n";
+        }
+        const int expected = unmounted == mounttest::kItems ? 0 : (unmounted == 0 ? 1 : 2);
+        if (result != expected)
+            wrong += "  result " + std::to_string(result) + " with " + std::to_string(unmounted) +
+                     " items unmounted\n";
+        if (!wrong.empty())
+            tally.findings.push_back("failing call " + std::to_string(k + 1) + " (" +
+                                     calls[k].method + "):\n" + wrong);
+    }
+    Report("DefaultJob", tally);
+    EXPECT_EQ("", AllFindings(tally));
+}
+
 INSTANTIATE_TEST_SUITE_P(Methods, UnmountSweep, ::testing::ValuesIn(unmounttest::MountMethods()),
                          [](const ::testing::TestParamInfo<MountMethod> &info) {
                              return std::string(info.param.name);
