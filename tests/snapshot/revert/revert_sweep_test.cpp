@@ -7,6 +7,7 @@
 // With KDSO_REVERT_SWEEP_REPORT set in the environment the test prints its figures.
 #include "fault_sweep_calls.h"
 #include "host/HostVocabulary.h"
+#include "prepare_test_world.h"
 #include "revert_test_world.h"
 #include "sim/Baselines.h"
 #include "sim/Builder.h"
@@ -72,16 +73,23 @@ Scenario ClusterLunsAndNfs() {
     return s;
 }
 
-// The NFS volume first, then a LUN: the LUN's device is looked for after a NAS item.
-Scenario NfsThenLun() {
+// A native volume of fas7 (7-mode, no relationships), the NFS volume, then a LUN: the LUN's
+// device is looked for after NAS items.
+Scenario NativeNfsThenLun() {
     Scenario s = ClusterLunsAndNfs();
     std::unique_ptr<RevertJob> job(new RevertJob);
+    const std::string fasSnap = TakeSnapshot("fas7", "vol7");
+    SetFile("fas7", "vol7", "/exp/f", "changed");
+    TakeSnapshot("fas7", "vol7", "RJ_2");
+    job->Add(preparetest::NativeIdentifier("fas7", "vol7", "/vol/vol7/exp"), "fas7", "vol7",
+             fasSnap, "/vol/vol7/exp");
     const std::string nasSnap = s.volumes[0].target;
     job->Add(NfsIdentifier("/vol/volN/data", "svm1"), "svm1", "volN", nasSnap, "/vol/volN/data");
     const std::string lunSnap = TakeSnapshot("svm1", "volA", "RJ_3");
     SetLunContents("svm1", "/vol/volA/lun1", "changed again");
     AddLun(*job, "svm1", "volA", "lun1", lunSnap);
     s.job = std::move(job);
+    s.volumes.push_back(NasVolume{"fas7", "vol7", "/exp/f", "e1", fasSnap});
     return s;
 }
 
@@ -102,7 +110,7 @@ Scenario SevenModeShift() {
 
 const World kWorlds[] = {
     {"ClusterLunsAndNfs", ClusterLunsAndNfs},
-    {"NfsThenLun", NfsThenLun},
+    {"NativeNfsThenLun", NativeNfsThenLun},
     {"SevenModeShift", SevenModeShift},
 };
 
