@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -229,6 +230,38 @@ TEST(UnmountFailures, EachFailedStepGivesTheItemACode) {
         const std::string text = backup[0].ErrorText();
         EXPECT_EQ(0u, text.find(c.textStart)) << text;
         EXPECT_NE(std::string::npos, text.find("array busy")) << text;
+    }
+}
+
+// Items that fail before their array is asked: each has a code and the step's text, and the
+// item after it is still unmounted.
+TEST(UnmountFailures, ItemsFailingBeforeTheirArrayIsAskedSayWhy) {
+    const struct {
+        const char *name;
+        std::function<void(hostsim::ItemData &)> change;
+        int code;
+        const char *text;
+    } cases[] = {
+        {"snapshot UUID malformed",
+         [](hostsim::ItemData &d) { d.metadata[SM_MDT_SNAP_UUID] = {"svm1|volA"}; },
+         HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+         "KDSnapEngineNetApp::kdso_unmapSnaps: Error:Unable to get the filer and volume "
+         "information from the snap information"},
+        {"identifier unparsable",
+         [](hostsim::ItemData &d) { d.sourceDevice = "{lunuuid:abc,type:iscsi}"; },
+         HOST_ERR_NAS_UNMOUNT_FAILED,
+         "Error:Unable to determine the file server information for device "
+         "{lunuuid:abc,type:iscsi}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BackedUpJob backup({mounttest::kClusterLun, mounttest::kFilerNfs});
+        ASSERT_EQ(0, backup.Mount());
+        backup[0].Update(c.change);
+        EXPECT_EQ(2, unmounttest::Unmount(backup));
+        EXPECT_EQ((std::vector<int>{kUnmapFailed, kUnmapped}), backup.States());
+        EXPECT_EQ(c.code, backup[0].Data().errorCode);
+        EXPECT_EQ(c.text, backup[0].ErrorText());
     }
 }
 

@@ -199,19 +199,27 @@ TEST_F(VolumeRevert, ItemsFailingBeforeTheirArrayIsAskedSayWhy) {
         const char *array;
         int code;
         const char *text;
+        const char *uuid; // the snapshot UUID metadata in place of the item's, null to keep it
     } cases[] = {
         {"identifier unparsable", "{lunuuid:abc,type:iscsi}", "svm1",
          HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
          "Error:Unable to determine the file server information for device "
-         "{lunuuid:abc,type:iscsi}"},
+         "{lunuuid:abc,type:iscsi}",
+         nullptr},
         {"array not registered", nullptr, "nosuch", HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
-         "Unable to get snapshot information stored in db."},
+         "Unable to get snapshot information stored in db.", nullptr},
+        {"snapshot UUID malformed", nullptr, "svm1", HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+         "KDSnapEngineNetApp::kdso_revertSnaps: Error:Unable to get the filer and volume "
+         "information from the snap information",
+         "svm1|volN"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         RevertJob job;
         job.Add(c.device ? c.device : NfsIdentifier("/vol/volN/data", "svm1"), c.array, "volN",
                 target, "/vol/volN/data");
+        if (c.uuid)
+            job[0].Update([&](hostsim::ItemData &d) { d.metadata[SM_MDT_SNAP_UUID] = {c.uuid}; });
         AddNfs(job, target);
         EXPECT_EQ(1, job.Revert());
         EXPECT_EQ((std::vector<int>{kFailed, kUntouched}), job.States());
