@@ -10,7 +10,7 @@
 #include "mount_test_world.h"
 #include "sim/Faults.h"
 #include "sim/World.h"
-#include "sweep_calls.h"
+#include "fault_sweep_calls.h"
 #include "unmount_methods.h"
 
 #include <gtest/gtest.h>

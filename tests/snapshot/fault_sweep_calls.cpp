@@ -1,4 +1,4 @@
-#include "sweep_calls.h"
+#include "fault_sweep_calls.h"
 
 #include "sim/Counters.h"
 #include "sim/Faults.h"
@@ -26,16 +26,16 @@ std::vector<CallId> CallsSince(std::size_t first) {
     return calls;
 }
 
+void FailCall(const CallId &call) {
+    sim::FailNth(call.method, call.nth, 13, "Injected failure of " + call.method);
+}
+
 bool RuleFiredAndClear() {
     sim::Lock lock(sim::WorldMutex());
     std::vector<sim::FaultRule> &rules = sim::TheWorld().faults.rules;
     const bool fired = !rules.empty() && rules.back().fired > 0;
     rules.clear();
     return fired;
-}
-
-void FailCall(const CallId &call) {
-    sim::FailNth(call.method, call.nth, 13, "Injected failure of " + call.method);
 }
 
 } // namespace sweeptest
