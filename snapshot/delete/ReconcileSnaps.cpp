@@ -9,6 +9,7 @@
 #include "kd/EvDebug.h"
 #include "snapshot/PresentItems.h"
 #include "snapshot/delete/DeleteItemLocation.h"
+#include "snapshot/delete/DeleteOutcome.h"
 
 #include <algorithm>
 #include <string>
@@ -70,16 +71,23 @@ bool ListSnapshots(KDSO::SnapInfo *item, ManageONTAP &ontap, const Target &targe
     ontap.SetVolume(ontap.IsCluster() ? target.path : target.volume);
     const bool listed = ontap.GetSnapList(snapshots) == 1;
     std::string error;
+    int number = 0;
     if (!listed)
-        ontap.GetLastError(error);
+        number = ontap.GetLastError(error);
     ontap.SetVolume("");
-    if (!listed)
-        item->LogMessage(1, kReconcileTag,
-                         "Warning:Unable find the snap status for snap:[%s] on volume:[%s] on "
-                         "file server:[%s] : error : [%s]. Continuing with the next snap",
-                         target.snapName.c_str(), target.volume.c_str(),
-                         target.creds.sArrayName.c_str(), error.c_str());
-    return listed;
+    if (listed)
+        return true;
+    item->LogMessage(1, kReconcileTag,
+                     "Warning:Unable find the snap status for snap:[%s] on volume:[%s] on "
+                     "file server:[%s] : error : [%s]. Continuing with the next snap",
+                     target.snapName.c_str(), target.volume.c_str(),
+                     target.creds.sArrayName.c_str(), error.c_str());
+    // Unanswered: the snapshot stays on record, and the item says why it was not checked.
+    const std::string text = "Unable to check snapshot:[" + target.snapName + "] on volume:[" +
+                             target.volume + "] of file server:[" + target.creds.sArrayName +
+                             "]: the snapshots could not be listed. Error[" + error + "]";
+    item->SetErrorCode(DeleteErrorCode(number), text.c_str());
+    return false;
 }
 
 bool Holds(const std::vector<SnapInfo_t> &snapshots, const std::string &name) {
@@ -238,6 +246,18 @@ bool Visit(ReconcileCall &call, KDSO::SnapInfo *item, std::int16_t count, bool f
     return ReconcileOne(call, item);
 }
 
+// The items after the one whose location ended the loop keep their state, and say why they
+// were not checked.
+void ReportNotReached(const std::vector<KDSO::SnapInfo *> &items, std::size_t stopped) {
+    const std::string text = "Not reconciled: the call stopped at item [" +
+                             std::to_string(stopped + 1) +
+                             "], whose snapshot location could not be read.";
+    for (std::size_t i = stopped + 1; i < items.size(); ++i) {
+        items[i]->LogMessage(2, kReconcileTag, "%s", text.c_str());
+        items[i]->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text.c_str());
+    }
+}
+
 int ReconcileSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util,
                    KDUint64 jobId) {
     NAArrayInfoCache arrayCache(jobId);
@@ -246,8 +266,10 @@ int ReconcileSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *u
     // Null entries of the host's array are passed over; they count as not reconciled.
     const std::vector<KDSO::SnapInfo *> present = PresentItems(items, count);
     for (std::size_t i = 0; i < present.size(); ++i)
-        if (!Visit(call, present[i], count, i == 0))
+        if (!Visit(call, present[i], count, i == 0)) {
+            ReportNotReached(present, i);
             break;
+        }
     const int result = ComputeResultCode(call.reconciled, count);
     DebugWaitFor("reconcile.debug");
     return result;

@@ -66,6 +66,11 @@ TEST_F(Reconcile, AnUnreadableSnapshotListLeavesTheStateAndIsNotCounted) {
                             "Warning:Unable find the snap status for snap:[bk1] on volume:[volA] "
                             "on file server:[svm1] : error : [volume is offline]. Continuing "
                             "with the next snap"));
+    EXPECT_EQ(HOST_ERR_VOLUME_OFFLINE, job.Item(0).ErrorCode());
+    EXPECT_EQ("Unable to check snapshot:[bk1] on volume:[volA] of file server:[svm1]: the "
+              "snapshots could not be listed. Error[volume is offline]",
+              job.Item(0).ErrorText());
+    EXPECT_EQ(0, job.Item(1).ErrorCode()) << "the second listing answered";
 }
 
 TEST_F(Reconcile, UnreadableMetadataEndsTheLoopAtThatItem) {
@@ -76,8 +81,13 @@ TEST_F(Reconcile, UnreadableMetadataEndsTheLoopAtThatItem) {
     job.Add("svm1", "volA", "gone", "/vol/volA/lun1");
     EXPECT_EQ(2, job.Reconcile());
     EXPECT_EQ((std::vector<int>{kSnapped, kSnapped, kSnapped}), job.States());
-    EXPECT_EQ((std::vector<int>{0, HOST_ERR_SNAPSHOT_INFO_UNREADABLE, 0}), job.ErrorCodes());
-    EXPECT_TRUE(job.Item(2).Logs().empty());
+    // The third item is not checked: it keeps its state and says why.
+    EXPECT_EQ((std::vector<int>{0, HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+                                HOST_ERR_SNAPSHOT_INFO_UNREADABLE}),
+              job.ErrorCodes());
+    EXPECT_EQ("Not reconciled: the call stopped at item [2], whose snapshot location could not "
+              "be read.",
+              job.Item(2).ErrorText());
 }
 
 TEST_F(Reconcile, SkippedItemsCountAndACountOfZeroFails) {
@@ -187,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        sim::FailNext("GetSnapList", MO_ERR_VOLUME_OFFLINE,
                                                      "volume is offline", "/vol/volB/lun1");
                                    },
-                                   0}),
+                                   HOST_ERR_VOLUME_OFFLINE}),
     [](const ::testing::TestParamInfo<NewPlaceCase> &info) {
         return std::string(info.param.name);
     });
