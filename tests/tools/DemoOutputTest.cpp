@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -57,11 +58,19 @@ std::string OwnWorld() {
     return ReadFile(KDSO_OWN_WORLD);
 }
 
+// The demo over the embedded world, its log in a temporary file.
+Outcome DefaultDemo() {
+    const std::string log = TempPath("default.log");
+    Outcome run = Start("demo --log '" + log + "'");
+    std::remove(log.c_str());
+    return run;
+}
+
 } // namespace
 
 // Identification says what it found, not the "prepare failed" its state number stands for.
 TEST(DemoOutput, IdentifySaysWhatItFound) {
-    const Outcome run = Start("demo");
+    const Outcome run = DefaultDemo();
     const std::string identify = Block(run.out, "identify");
     EXPECT_THAT(identify, HasSubstr("/dev/mapper/3600a0980774b64303030303030303037\n"
                                     "      state 2 identified  file server svm1, volume vol_lun, "
@@ -74,8 +83,7 @@ TEST(DemoOutput, IdentifySaysWhatItFound) {
 // from it. The names world's vservers are reached by an interface and registered by the
 // preparation, which leaves its 62005 notice on the items.
 TEST(DemoOutput, CodesShowOnlyInThePhaseThatSetThem) {
-    const Outcome names = Start(std::string("demo --world '") + KDSO_NAMES_WORLD + "' --log '" +
-                                TempPath("names.log") + "'");
+    const Outcome names = DemoOver("names", ReadFile(KDSO_NAMES_WORLD));
     EXPECT_THAT(Block(names.out, "prepare"),
                 HasSubstr("      state 1 prepared\n      error 62005: KDSnapEngineNetApp::"));
     EXPECT_THAT(Block(names.out, "backup"),
@@ -84,7 +92,7 @@ TEST(DemoOutput, CodesShowOnlyInThePhaseThatSetThem) {
         EXPECT_THAT(Block(names.out, phase), Not(HasSubstr("62005:"))) << phase;
 
     // The default world: the unmount's share notice belongs to the unmount only.
-    const Outcome run = Start("demo");
+    const Outcome run = DefaultDemo();
     EXPECT_THAT(Block(run.out, "unmount"),
                 HasSubstr("      error 60003: Error:Failed to delete share"));
     const std::string reconcile = Block(run.out, "reconcile");
@@ -111,7 +119,7 @@ TEST(DemoOutput, EndListsWhatTheJobLeftOnTheArrays) {
                                 "      volume clone nas1:stray_SC_1001_1767225600\n"
                                 "      share svmx:SC_1001_7_3_1767225600_left\n"));
 
-    const Outcome clean = Start("demo");
+    const Outcome clean = DefaultDemo();
     const std::string end = Block(clean.out, "left on the arrays");
     EXPECT_THAT(end, HasSubstr("   of the job's mounts: nothing (no volume clone, LUN clone, "
                                "mapping, export policy, export or share)\n"));
@@ -121,8 +129,7 @@ TEST(DemoOutput, EndListsWhatTheJobLeftOnTheArrays) {
 // Names with dots and dashes, a CIFS server reached by an interface address, shares on two
 // clusters and a 7-mode filer: every CIFS item mounts and unmounts.
 TEST(DemoOutput, CifsItemsMountAndUnmountOverNamesWithDotsAndDashes) {
-    const Outcome run = Start(std::string("demo --world '") + KDSO_NAMES_WORLD + "' --log '" +
-                              TempPath("names.log") + "'");
+    const Outcome run = DemoOver("names", ReadFile(KDSO_NAMES_WORLD));
     EXPECT_EQ(0, run.exitCode) << run.out << run.err;
     for (const char *share : {"{lunuuid:\\\\UNC-NT_10.1.1.5\\\\docs-1.x,type:unc}\n",
                               "{lunuuid:\\\\UNC-NT_svm-b.lab\\\\team.share,type:unc}\n",
