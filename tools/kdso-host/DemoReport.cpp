@@ -1,6 +1,7 @@
 #include "DemoReport.h"
 
 #include "DemoTable.h"
+#include "ShortText.h"
 
 #include "host/HostVocabulary.h"
 #include "sim/Counters.h"
@@ -148,12 +149,5 @@ void PrintSummary(std::ostream &out, const std::vector<PhaseResult> &results) {
 }
 
 std::string ShortPiece(const std::string &text) {
-    constexpr std::size_t kShown = 40;
-    std::string shown;
-    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        shown += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
-    }
-    return "\"" + shown + (text.size() > kShown ? "...\"" : "\"") + " (" +
-           std::to_string(text.size()) + " bytes)";
+    return "\"" + ShortText(text, 40) + "\" (" + std::to_string(text.size()) + " bytes)";
 }

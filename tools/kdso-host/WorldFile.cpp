@@ -1,5 +1,6 @@
 #include "WorldFile.h"
 
+#include "ShortText.h"
 #include "WorldFileSyntax.h"
 
 #include "sim/Builder.h"
@@ -30,13 +31,7 @@ struct WorldFileError : std::runtime_error {
 
 // A short, printable piece of a text for a message: a world file may hold long or odd names.
 std::string Quote(const std::string &text) {
-    constexpr std::size_t kShown = 24;
-    std::string shown;
-    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        shown += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
-    }
-    return "[" + shown + (text.size() > kShown ? "...]" : "]");
+    return "[" + ShortText(text, 24) + "]";
 }
 
 // ONTAP's rule for volume names: letters, digits and '_', starting with a letter or '_', at most

@@ -1,5 +1,7 @@
 #include "WorldFileSyntax.h"
 
+#include "ShortText.h"
+
 #include "json/kdjson_parser.h"
 
 #include <cctype>
@@ -10,13 +12,7 @@ namespace {
 
 // A short, printable piece of a key for a message.
 std::string Shown(const std::string &text) {
-    constexpr std::size_t kShown = 24;
-    std::string shown;
-    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        shown += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
-    }
-    return "[" + shown + (text.size() > kShown ? "...]" : "]");
+    return "[" + ShortText(text, 24) + "]";
 }
 
 class Checker {
