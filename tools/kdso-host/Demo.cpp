@@ -57,11 +57,12 @@ void RemoveOwnShares(const DemoJob &job, std::ostream &out) {
     }
 }
 
-// How long the plug-in waited, and whether it slept for real.
+// How long the plug-in's waits add up to (threads may wait side by side), and whether it slept
+// for real.
 void PrintWaits(std::ostream &out) {
     sim::Lock lock(sim::WorldMutex());
     const sim::Clock &clock = sim::TheWorld().clock;
-    out << "   the plug-in waited " << clock.sleptMs / 1000 << "." << (clock.sleptMs % 1000) / 100
+    out << "   the plug-in's waits add up to " << clock.sleptMs / 1000 << "." << (clock.sleptMs % 1000) / 100
         << " s in " << clock.sleeps << " waits, "
         << (clock.realSleep ? "sleeping for real (--real-sleep)"
                             : "on the simulated clock (no real sleep)")
