@@ -144,22 +144,10 @@ class Checker {
                 return;
             }
             ++m_at;
-            m_path.push_back(key);
-            Value(depth);
-            m_path.pop_back();
-            if (!m_failed.empty())
+            if (!ValueAt(key, depth) ||
+                !More('}', "the document ends inside an object",
+                      "expected ',' or '}' after the value of " + Shown(key)))
                 return;
-            SkipBlanks();
-            if (Peek() == ',') {
-                ++m_at;
-                continue;
-            }
-            if (Peek() == '}') {
-                ++m_at;
-                return;
-            }
-            Fail(Peek() < 0 ? "the document ends inside an object"
-                            : "expected ',' or '}' after the value of " + Shown(key));
         }
     }
 
@@ -172,23 +160,33 @@ class Checker {
             ++m_at;
             return;
         }
-        for (std::size_t index = 0; m_failed.empty(); ++index) {
-            m_path.push_back("[" + std::to_string(index) + "]");
-            Value(depth);
-            m_path.pop_back();
-            if (!m_failed.empty())
+        for (std::size_t index = 0;; ++index)
+            if (!ValueAt("[" + std::to_string(index) + "]", depth) ||
+                !More(']', "the document ends inside a list", "expected ',' or ']' in a list"))
                 return;
-            SkipBlanks();
-            if (Peek() == ',') {
-                ++m_at;
-                continue;
-            }
-            if (Peek() == ']') {
-                ++m_at;
-                return;
-            }
-            Fail(Peek() < 0 ? "the document ends inside a list" : "expected ',' or ']' in a list");
+    }
+
+    // The value of a member or element, with its step of the place; false when it failed.
+    bool ValueAt(const std::string &step, unsigned depth) {
+        m_path.push_back(step);
+        Value(depth);
+        m_path.pop_back();
+        return m_failed.empty();
+    }
+
+    // After a member or element: true when a ',' says another follows; false at the closing
+    // bracket (read) or a failure (ended at the end of the text, else expected).
+    bool More(char close, const std::string &ended, const std::string &expected) {
+        SkipBlanks();
+        if (Peek() == ',') {
+            ++m_at;
+            return true;
         }
+        if (Peek() == close)
+            ++m_at;
+        else
+            Fail(Peek() < 0 ? ended : expected);
+        return false;
     }
 
     static int HexDigit(char c) {
