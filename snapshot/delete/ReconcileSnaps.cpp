@@ -7,6 +7,7 @@
 #include "identify/DfmSnapLocation.h"
 #include "identify/SnapLocation.h"
 #include "kd/EvDebug.h"
+#include "snapshot/PresentItems.h"
 #include "snapshot/delete/DeleteItemLocation.h"
 
 #include <algorithm>
@@ -26,8 +27,9 @@ struct ReconcileCall {
 
 typedef SnapshotPlace Target;
 
-// What looking at one place gave.
-enum class Look { Found, NotThere, Unreachable, Unlisted };
+// What looking at one place gave. ServerUnanswered: the snapshot is not at its recorded place
+// and the management server could not say whether it moved the backup.
+enum class Look { Found, NotThere, Unreachable, Unlisted, ServerUnanswered };
 
 bool IsUnreachable(const ReconcileCall &call, const std::string &array) {
     return std::find(call.unreachable.begin(), call.unreachable.end(), array) !=
@@ -126,12 +128,13 @@ bool FoundBySuffix(KDSO::SnapInfo *item, const Target &target,
 Look LookWhereMoved(ReconcileCall &call, KDSO::SnapInfo *item, const DfmItemLocation &where,
                     Target &target, ManageONTAP *&ontap, std::vector<SnapInfo_t> &snapshots) {
     Target moved = target;
+    bool answered = false;
     if (!CheckIfDFMSnapHasMoved(
             call.jobId, item, call.util, where.serverCreds, where.FirstBackupInstanceId(),
             where.dataSetId, where.storageServiceId, where.storageServiceNodeId,
             where.primary.creds, where.primary.volume, where.primary.snapName, where.primary.path,
-            moved.creds, moved.volume, moved.snapName, moved.path))
-        return Look::NotThere;
+            moved.creds, moved.volume, moved.snapName, moved.path, &answered))
+        return answered ? Look::NotThere : Look::ServerUnanswered;
     item->LogMessage(1, kReconcileTag, "%s", "Detected that the DFM snapshot has moved.");
     target = moved;
     std::vector<SnapInfo_t> movedList;
@@ -155,6 +158,17 @@ Look Reconcile(ReconcileCall &call, KDSO::SnapInfo *item, const DfmItemLocation 
                                                                                  : Look::NotThere;
 }
 
+// "Not answered" is not "not moved": the item keeps its state, as with an unreachable array.
+void ReportServerUnanswered(KDSO::SnapInfo *item, const DfmItemLocation &where,
+                            const Target &target) {
+    const std::string text = "Snapshot:[" + target.snapName + "] is not on volume:[" +
+                             target.volume + "] of file server:[" + target.creds.sArrayName +
+                             "] and OCUM/DFM server:[" + where.serverCreds.sArrayName +
+                             "] could not say where the backup is now.";
+    item->LogMessage(2, kReconcileTag, "%s", text.c_str());
+    item->SetErrorCode(HOST_ERR_ARRAY_NOT_REACHABLE, text.c_str());
+}
+
 // False when the loop must end.
 bool ReconcileOne(ReconcileCall &call, KDSO::SnapInfo *item) {
     DfmItemLocation where;
@@ -176,7 +190,9 @@ bool ReconcileOne(ReconcileCall &call, KDSO::SnapInfo *item) {
         return false;
     }
     const Look look = Reconcile(call, item, where, target, where.isSecondary);
-    if (look == Look::Unreachable || look == Look::Unlisted)
+    if (look == Look::ServerUnanswered)
+        ReportServerUnanswered(item, where, target);
+    if (look == Look::Unreachable || look == Look::Unlisted || look == Look::ServerUnanswered)
         return true;
     if (look == Look::NotThere) {
         item->LogMessage(1, kReconcileTag,
@@ -227,10 +243,10 @@ int ReconcileSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *u
     NAArrayInfoCache arrayCache(jobId);
     NAConnectionObjectCache connections(jobId, util, &arrayCache);
     ReconcileCall call{jobId, util, arrayCache, connections, {}};
-    if (!items)
-        count = 0;
-    for (std::int16_t i = 0; i < count; ++i)
-        if (!Visit(call, items[i], count, i == 0))
+    // Null entries of the host's array are passed over; they count as not reconciled.
+    const std::vector<KDSO::SnapInfo *> present = PresentItems(items, count);
+    for (std::size_t i = 0; i < present.size(); ++i)
+        if (!Visit(call, present[i], count, i == 0))
             break;
     const int result = ComputeResultCode(call.reconciled, count);
     DebugWaitFor("reconcile.debug");
@@ -241,6 +257,10 @@ int ReconcileSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *u
 
 extern "C" int kdso_reconcileSnaps(KDSO::SnapInfo **items, std::int16_t count,
                                    KDSO::KDOSUtil *util) {
+    if (!util) {
+        EvDebug().DebugLvl(kReconcileTag, -1, "%s", "Snap Util object is null");
+        return kResultNoneSucceeded;
+    }
     const KDUint64 jobId = util->getJobId();
     try {
         return ReconcileSnaps(items, count, util, jobId);

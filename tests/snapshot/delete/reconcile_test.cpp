@@ -125,6 +125,38 @@ TEST_F(Reconcile, AMovedBackupIsLookedForAtItsNewPlace) {
     EXPECT_EQ(std::vector<int>{kGone}, job.States());
 }
 
+struct ServerCase {
+    const char *name;
+    std::function<void()> fault;
+};
+
+class ReconcileServerUnanswered : public Reconcile,
+                                  public ::testing::WithParamInterface<ServerCase> {};
+
+// The backup is no longer at its recorded place and the server cannot say where it went: the
+// item is neither reported absent nor counted.
+TEST_P(ReconcileServerUnanswered, KeepsTheStateWithTheReason) {
+    deletetest::MoveOcumBackup();
+    GetParam().fault();
+    Job job;
+    job.AddOcumSecondary("bk1");
+    EXPECT_EQ(1, job.Reconcile());
+    EXPECT_EQ(std::vector<int>{kSnapped}, job.States());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE}, job.ErrorCodes());
+    EXPECT_EQ("Snapshot:[bk1] is not on volume:[volS] of file server:[svm2] and OCUM/DFM "
+              "server:[ocum1] could not say where the backup is now.",
+              job.Item(0).ErrorText());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReconcileServerUnanswered,
+    ::testing::Values(
+        ServerCase{"ServerUnreachable",
+                   [] { sim::FailEvery("getInstance", MO_ERR_CONNECTION, "server down"); }},
+        ServerCase{"LocationRefused",
+                   [] { sim::FailNext("DFMGetBackupLocation", MO_ERR_CONNECTION, "no answer"); }}),
+    [](const ::testing::TestParamInfo<ServerCase> &info) { return std::string(info.param.name); });
+
 struct NewPlaceCase {
     const char *name;
     std::function<void()> fault;

@@ -6,10 +6,9 @@
 // With KDSO_UNMOUNT_SWEEP_REPORT set in the environment the test prints its figures.
 #include "host/HostVocabulary.h"
 #include "mount_test_world.h"
-#include "sim/Counters.h"
 #include "sim/Faults.h"
-#include "sim/Find.h"
 #include "sim/World.h"
+#include "sweep_calls.h"
 #include "unmount_methods.h"
 #include "unmount_world_state.h"
 
@@ -17,7 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 
 namespace {
@@ -26,42 +24,11 @@ using mounttest::BackedUpJob;
 using unmounttest::MountMethod;
 using unmounttest::WorldState;
 
-// A call of the log, named so that a fault rule can pick it again: the nth call of method.
-struct CallId {
-    std::string method;
-    int nth = 0;
-    bool serverClose = false; // the close of a management server's connection
-};
-
-std::size_t LogSize() {
-    sim::Lock lock(sim::WorldMutex());
-    return sim::TheWorld().counters.log.size();
-}
-
-std::vector<CallId> CallsSince(std::size_t first) {
-    sim::Lock lock(sim::WorldMutex());
-    const std::vector<sim::CallRecord> &log = sim::TheWorld().counters.log;
-    std::map<std::string, int> seen;
-    std::vector<CallId> calls;
-    for (std::size_t i = first; i < log.size(); ++i)
-        calls.push_back(CallId{log[i].method, ++seen[log[i].method],
-                               log[i].method == "CloseConnection" &&
-                                   sim::FindServer(sim::TheWorld(), log[i].array) != nullptr});
-    return calls;
-}
-
-// Whether the last rule added took effect, and then no rule is left.
-bool RuleFiredAndClear() {
-    sim::Lock lock(sim::WorldMutex());
-    std::vector<sim::FaultRule> &rules = sim::TheWorld().faults.rules;
-    const bool fired = !rules.empty() && rules.back().fired > 0;
-    rules.clear();
-    return fired;
-}
-
-void FailCall(const CallId &call) {
-    sim::FailNth(call.method, call.nth, 13, "Injected failure of " + call.method);
-}
+using sweeptest::CallId;
+using sweeptest::CallsSince;
+using sweeptest::FailCall;
+using sweeptest::LogSize;
+using sweeptest::RuleFiredAndClear;
 
 struct Tally {
     int pairs = 0;
