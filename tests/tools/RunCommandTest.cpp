@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #ifndef KDSO_SCRIPT
 #error "KDSO_SCRIPT must name the kdso script"
@@ -105,23 +107,47 @@ TEST(RunCommand, BacksUpTheSourcesOfAWorldFile) {
     std::remove(log.c_str());
 }
 
-// A source that is not snapped shows its reason, never a snapshot.
+// Only a snapped item shows a snapshot in the backup block; every other one has its reason
+// below it. The lines that break this rule.
+std::vector<std::string> UnsnappedWithSnapshotOrNoReason(const std::string &backup) {
+    std::vector<std::string> wrong;
+    std::istringstream lines(backup);
+    for (std::string line, next; std::getline(lines, line);) {
+        if (line.compare(0, 12, "      state ") != 0 ||
+            line.find(" snapped  snapshot ") != std::string::npos)
+            continue;
+        std::getline(lines, next);
+        if (line.find("snapshot") != std::string::npos || next.compare(0, 12, "      error ") != 0)
+            wrong.push_back(line + " / " + next);
+    }
+    return wrong;
+}
+
+// A source that is not snapped shows its reason, never a snapshot: one whose export is gone
+// (preparation fails), and one whose volume holds as many snapshots as it may (preparation
+// succeeds and records the snapshot it will take, the snapshot fails).
 TEST(RunCommand, ItemsNotSnappedShowNoSnapshot) {
-    const std::string world = TempPath("broken.json");
-    std::string text = ReadFile(KDSO_OWN_WORLD);
-    const std::string exportPath = "\"path\": \"/vol/home\", \"rwHosts\"";
-    text.replace(text.find(exportPath), exportPath.size(), "\"path\": \"/vol/gone\", \"rwHosts\"");
-    std::ofstream(world) << text;
-    const std::string log = TempPath("broken.log");
-    const Outcome run = Start("demo --world '" + world + "' --log '" + log + "'");
-    EXPECT_EQ(1, run.exitCode);
-    const std::string backup = run.out.substr(run.out.find("== backup"));
+    const std::string own = ReadFile(KDSO_OWN_WORLD);
+    const Outcome gone = DemoOver("gone", Replaced(own, R"("path": "/vol/home", "rwHosts")",
+                                                   R"("path": "/vol/gone", "rwHosts")"));
+    EXPECT_EQ(1, gone.exitCode);
+    const std::string backup = Block(gone.out, "backup");
     EXPECT_THAT(backup, HasSubstr("targethostname:nas1}\n      state 2 prepare failed\n"
                                   "      error 60505 left from the prepare phase\n"));
-    EXPECT_THAT(backup, Not(HasSubstr("snapshot nas1|")));
-    EXPECT_THAT(backup, HasSubstr("state 6 snap failed\n      error 60505: No snapshot was taken"));
-    std::remove(world.c_str());
-    std::remove(log.c_str());
+    EXPECT_THAT(backup, Not(HasSubstr("snapshot nas1|home|")));
+    EXPECT_THAT(UnsnappedWithSnapshotOrNoReason(backup), ::testing::IsEmpty());
+
+    std::string snapshots;
+    for (int i = 0; i < 255; ++i)
+        snapshots += (i ? ", \"s" : "\"s") + std::to_string(i) + "\"";
+    const Outcome full =
+        DemoOver("full", Replaced(own, R"({ "name": "home", "aggregate": "aggr0",)",
+                                  R"({ "name": "home", "aggregate": "aggr0", "snapshots": [)" +
+                                      snapshots + "],"));
+    const std::string fullBackup = Block(full.out, "backup");
+    EXPECT_THAT(fullBackup, HasSubstr("targethostname:nas1}\n      state 6 snap failed\n"
+                                      "      error 60504: "));
+    EXPECT_THAT(UnsnappedWithSnapshotOrNoReason(fullBackup), ::testing::IsEmpty());
 }
 
 } // namespace
