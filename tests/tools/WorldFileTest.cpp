@@ -91,6 +91,10 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
          "w.json: line 2, column 2: key [arrays] given twice"},
         {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"name\": \"w\"}]}]}",
          "line 1, column 54: arrays[0].volumes[0]: key [name] given twice"},
+        // The place of a key given twice shows the keys above it short and printable.
+        {"{\"aVeryLongUnknownKeyThatGoesOnAndOn\\u001b[2J\": {\"k\": 1, \"k\": 2}}",
+         "line 1, column 58: aVeryLongUnknownKeyThatG...: key [k] given twice"},
+        {"{\"a\\u001bb\": {\"k\": 1, \"k\": 2}}", "line 1, column 23: a?b: key [k] given twice"},
         // Names ONTAP refuses.
         {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"vol-1\"}]}]}",
          "arrays[0].volumes[0].name: ONTAP refuses the volume name [vol-1]"},

@@ -144,7 +144,9 @@ class Checker {
                 return;
             }
             ++m_at;
-            if (!ValueAt(key, depth) ||
+            // The key stands in the place of what it holds as a message shows keys: it may
+            // be long or odd, and is judged only after this check.
+            if (!ValueAt(ShortText(key, 24), depth) ||
                 !More('}', "the document ends inside an object",
                       "expected ',' or '}' after the value of " + Shown(key)))
                 return;
