@@ -2,9 +2,11 @@
 //  - Loading any text is safe: it builds a world or refuses with a message that names the
 //    source, and loading is a function of the text alone (the same text loaded into a reset
 //    world gives the same answer, message and world).
-//  - A message is short, and shows no password of the document: a "password" value whose
+//  - A message is short (its place takes a short piece per level of nesting, the rest is
+//    bounded), and shows no password of the document: a "password" value whose
 //    quoted piece appears nowhere else in the document (in a key or another value) is not
 //    quoted in the message or in any log line, nor shown there in full.
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -20,6 +22,7 @@ namespace {
 
 constexpr std::size_t kMaxInput = 16 * 1024;
 constexpr std::size_t kMaxMessage = 1024;
+constexpr std::size_t kMaxPlaceStep = 32; // "." and a key shown short, or "[index]"
 constexpr std::size_t kShortestSecret = 8;
 const char *const kSource = "w.json";
 
@@ -176,7 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!load.loaded) {
         REQUIRE(load.error.compare(0, std::string(kSource).size() + 2,
                                    std::string(kSource) + ": ") == 0);
-        REQUIRE(load.error.size() <= kMaxMessage);
+        const std::size_t levels =
+            std::count(text.begin(), text.end(), '{') + std::count(text.begin(), text.end(), '[');
+        REQUIRE(load.error.size() <= kMaxMessage + kMaxPlaceStep * levels);
     }
     CheckSecrets(text, load);
     sim::ResetWorld();
