@@ -1,4 +1,5 @@
 #include "WorldFile.h"
+#include "WorldShape.h"
 
 #include "sim/DefaultWorld.h"
 #include "sim/HostDevices.h"
@@ -8,54 +9,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #ifndef KDSO_EXAMPLE_WORLD
 #error "KDSO_EXAMPLE_WORLD must name examples/world.json"
 #endif
 
-namespace {
-
-// The shape of the world: arrays, vservers, volumes, LUNs, mappings, shares, registrations.
-std::string Shape() {
-    sim::Lock lock(sim::WorldMutex());
-    const sim::World &world = sim::TheWorld();
-    std::ostringstream out;
-    for (const sim::Array &array : world.arrays) {
-        out << array.name << "{";
-        for (const sim::Vserver &vserver : array.vservers) {
-            out << vserver.name << "[" << vserver.interfaces.size() << " lifs "
-                << vserver.igroups.size() << " igroups";
-            for (const sim::Volume &volume : vserver.volumes)
-                out << " " << volume.name << ":" << volume.luns.size() << "/"
-                    << volume.snapshots.size();
-            out << " " << vserver.shares.size() << " shares]";
-        }
-        out << "}";
-    }
-    for (const sim::ManagementServer &server : world.servers)
-        out << server.name << "(" << server.datasets.size() << " datasets)";
-    for (const sim::HostInitiator &initiator : world.hostDevices.initiators)
-        out << " initiator " << initiator.name;
-    for (const sim::RegisteredArray &entry : world.product.arrays)
-        out << " #" << entry.controlHostId << "=" << entry.name;
-    for (const sim::NasSource &source : world.machine.nasSources)
-        out << (source.kind == sim::NasSource::Kind::Nfs ? " nfs " : " cifs ") << source.server
-            << ":" << source.path;
-    return out.str();
-}
-
-} // namespace
-
 TEST(WorldFile, ExampleDescribesTheDefaultWorld) {
     sim::BuildDefaultWorld();
-    const std::string expected = Shape();
+    const std::string expected = WorldShape();
     sim::ResetWorld();
 
     std::string error;
     ASSERT_TRUE(LoadWorldFile(KDSO_EXAMPLE_WORLD, error)) << error;
-    EXPECT_EQ(expected, Shape());
+    EXPECT_EQ(expected, WorldShape());
 }
 
 TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
