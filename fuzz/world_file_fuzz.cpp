@@ -8,12 +8,12 @@
 //    quoted in the message or in any log line, nor shown there in full.
 #include <algorithm>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FuzzRequire.h"
 #include "WorldFile.h"
+#include "WorldShape.h"
 #include "kd/EvDebug.h"
 #include "sim/World.h"
 #include "json/kdjson.h"
@@ -26,31 +26,6 @@ constexpr std::size_t kMaxPlaceStep = 32; // "." and a key shown short, or "[ind
 constexpr std::size_t kShortestSecret = 8;
 const char *const kSource = "w.json";
 
-// The shape of the world: systems, their units, volumes, LUNs, shares and registrations.
-std::string Shape() {
-    sim::Lock lock(sim::WorldMutex());
-    const sim::World &world = sim::TheWorld();
-    std::ostringstream out;
-    for (const sim::Array &array : world.arrays) {
-        out << array.name << "{";
-        for (const sim::Vserver &vserver : array.vservers) {
-            out << vserver.name << "[" << vserver.interfaces.size() << " "
-                << vserver.igroups.size();
-            for (const sim::Volume &volume : vserver.volumes)
-                out << " " << volume.name << ":" << volume.luns.size() << "/"
-                    << volume.snapshots.size();
-            out << " " << vserver.shares.size() << "]";
-        }
-        out << "}";
-    }
-    for (const sim::ManagementServer &server : world.servers)
-        out << server.name << "(" << server.datasets.size() << ")";
-    for (const sim::RegisteredArray &entry : world.product.arrays)
-        out << " #" << entry.controlHostId << "=" << entry.name;
-    out << " " << world.machine.nasSources.size() << " sources";
-    return out.str();
-}
-
 struct Load {
     bool loaded = false;
     std::string error, shape;
@@ -62,7 +37,7 @@ Load LoadFresh(const std::string &text) {
     kdlog::ClearCapture();
     Load load;
     load.loaded = LoadWorldText(text, kSource, load.error);
-    load.shape = Shape();
+    load.shape = WorldShape();
     load.lines = kdlog::Captured();
     kdlog::ClearCapture();
     return load;
