@@ -6,8 +6,8 @@
 #include "host/HostVocabulary.h"
 #include "kd/EvDebug.h"
 #include "kd/KdSleep.h"
-#include "snapshot/backup/PrepareDevice.h"
 #include "snapshot/PresentItems.h"
+#include "snapshot/backup/PrepareDevice.h"
 #include "snapshot/backup/VolumePhase.h"
 
 #include <string>

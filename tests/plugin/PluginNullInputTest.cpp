@@ -1,6 +1,7 @@
 // The backup entry points as the host calls them through the loaded library, with null
 // entries in the item array and a null utility object: a null item is passed over and counts
 // as not done, a null utility object fails the call; nothing crashes.
+#include "LoadedPlugin.h"
 #include "host/EntryFrame.h"
 #include "host/HostVocabulary.h"
 #include "hostsim/OSUtil.h"
@@ -9,23 +10,20 @@
 #include "sim/HostDevices.h"
 #include "sim/World.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-typedef int (*BatchEntryPoint)(KDSO::SnapInfo **, std::int16_t, KDSO::KDOSUtil *);
-
-class LoadedPlugin : public ::testing::Test {
+class LoadedPlugin : public plugintest::LoadedPluginTest {
   protected:
     void SetUp() override {
-        handle = dlopen(KDSO_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
+        LoadedPluginTest::SetUp();
+        if (HasFatalFailure())
+            return;
         std::string device;
         {
             sim::Lock lock(sim::WorldMutex());
@@ -41,18 +39,7 @@ class LoadedPlugin : public ::testing::Test {
         data.snapUUID = "SC_77_7_1";
         item = std::make_unique<hostsim::SnapItem>(data);
     }
-    void TearDown() override {
-        if (handle)
-            dlclose(handle);
-    }
 
-    int Call(const char *name, std::vector<KDSO::SnapInfo *> items, KDSO::KDOSUtil *with) {
-        BatchEntryPoint entry = reinterpret_cast<BatchEntryPoint>(dlsym(handle, name));
-        EXPECT_NE(entry, nullptr) << name;
-        return entry ? entry(items.data(), static_cast<std::int16_t>(items.size()), with) : -1;
-    }
-
-    void *handle = nullptr;
     hostsim::OSUtil util{77};
     std::unique_ptr<hostsim::SnapItem> item;
 };

@@ -62,8 +62,8 @@ void RemoveOwnShares(const DemoJob &job, std::ostream &out) {
 void PrintWaits(std::ostream &out) {
     sim::Lock lock(sim::WorldMutex());
     const sim::Clock &clock = sim::TheWorld().clock;
-    out << "   the plug-in's waits add up to " << clock.sleptMs / 1000 << "." << (clock.sleptMs % 1000) / 100
-        << " s in " << clock.sleeps << " waits, "
+    out << "   the plug-in's waits add up to " << clock.sleptMs / 1000 << "."
+        << (clock.sleptMs % 1000) / 100 << " s in " << clock.sleeps << " waits, "
         << (clock.realSleep ? "sleeping for real (--real-sleep)"
                             : "on the simulated clock (no real sleep)")
         << "\n";

@@ -4,9 +4,9 @@
 #include "host/HostVocabulary.h"
 #include "prepare_test_world.h"
 #include "snap_test_support.h"
+#include "snapshot/backup/SnapDevices.h"
 #include "snapshot/delete/DeleteSnaps.h"
 #include "snapshot/delete/ReconcileSnaps.h"
-#include "snapshot/backup/SnapDevices.h"
 
 #include <gtest/gtest.h>
 

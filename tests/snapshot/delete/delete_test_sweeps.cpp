@@ -10,6 +10,7 @@
 //
 // With KDSO_DELETE_SWEEP_REPORT set in the environment the tests print their figures.
 #include "delete_test_world.h"
+#include "fault_sweep_calls.h"
 #include "host/EntryFrame.h"
 #include "host/HostVocabulary.h"
 #include "identify/LunCloneNames.h"
@@ -25,40 +26,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
 
 namespace {
 
 using deletetest::Job;
 
-struct CallId {
-    std::string method;
-    int nth = 0;
-};
-
-std::size_t LogSize() {
-    sim::Lock lock(sim::WorldMutex());
-    return sim::TheWorld().counters.log.size();
-}
-
-std::vector<CallId> CallsSince(std::size_t first) {
-    sim::Lock lock(sim::WorldMutex());
-    const std::vector<sim::CallRecord> &log = sim::TheWorld().counters.log;
-    std::map<std::string, int> seen;
-    std::vector<CallId> calls;
-    for (std::size_t i = first; i < log.size(); ++i)
-        calls.push_back(CallId{log[i].method, ++seen[log[i].method]});
-    return calls;
-}
-
-// Whether the rule added took effect; no rule is left.
-bool RuleFiredAndClear() {
-    sim::Lock lock(sim::WorldMutex());
-    std::vector<sim::FaultRule> &rules = sim::TheWorld().faults.rules;
-    const bool fired = !rules.empty() && rules.back().fired > 0;
-    rules.clear();
-    return fired;
-}
+using sweeptest::CallId;
+using sweeptest::CallsSince;
+using sweeptest::LogSize;
+using sweeptest::RuleFiredAndClear;
 
 struct Tally {
     int runs = 0;

@@ -82,9 +82,9 @@ TEST_F(Reconcile, UnreadableMetadataEndsTheLoopAtThatItem) {
     EXPECT_EQ(2, job.Reconcile());
     EXPECT_EQ((std::vector<int>{kSnapped, kSnapped, kSnapped}), job.States());
     // The third item is not checked: it keeps its state and says why.
-    EXPECT_EQ((std::vector<int>{0, HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
-                                HOST_ERR_SNAPSHOT_INFO_UNREADABLE}),
-              job.ErrorCodes());
+    EXPECT_EQ(
+        (std::vector<int>{0, HOST_ERR_SNAPSHOT_INFO_UNREADABLE, HOST_ERR_SNAPSHOT_INFO_UNREADABLE}),
+        job.ErrorCodes());
     EXPECT_EQ("Not reconciled: the call stopped at item [2], whose snapshot location could not "
               "be read.",
               job.Item(2).ErrorText());

@@ -6,11 +6,11 @@
 // only when every item is mounted (1 when none is, 2 when some are).
 //
 // With KDSO_MOUNT_SWEEP_REPORT set in the environment the test prints its figures.
+#include "fault_sweep_calls.h"
 #include "host/HostVocabulary.h"
 #include "mount_test_world.h"
 #include "sim/Faults.h"
 #include "sim/World.h"
-#include "fault_sweep_calls.h"
 #include "unmount_methods.h"
 
 #include <gtest/gtest.h>

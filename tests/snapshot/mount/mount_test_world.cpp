@@ -1,7 +1,7 @@
 #include "mount_test_world.h"
 
-#include "snapshot/mount/MapSnaps.h"
 #include "snapshot/backup/SnapDevices.h"
+#include "snapshot/mount/MapSnaps.h"
 
 #include "host/HostVocabulary.h"
 #include "sim/Builder.h"

@@ -4,9 +4,9 @@
 #include "host/HostVocabulary.h"
 #include "prepare_test_world.h"
 #include "sim/Find.h"
+#include "snapshot/backup/SnapDevices.h"
 #include "snapshot/revert/FileRevert.h"
 #include "snapshot/revert/RevertSnaps.h"
-#include "snapshot/backup/SnapDevices.h"
 
 #include <gtest/gtest.h>
 
