@@ -33,6 +33,14 @@ bool GetReplicationInfoFromSnap(KDSO::SnapInfo *item, KDSO::KDOSUtil *util,
     item->LogMessage(1, kInfoTag, "SM_MDT_REPLICATION_METADATA : [%s]", text.c_str());
     std::string server;
     ParseReplicationMetaData(text, transfer, server, jobId);
+    // A text short of a field would send the transfer on with an empty path or version id.
+    if (server.empty() || transfer.sDstPath.empty() || transfer.sSrcPath.empty() ||
+        transfer.sVersionGUID.empty()) {
+        item->ReportMessage(
+            2,
+            (std::string(kInfoTag) + "The replication data is incomplete: [" + text + "]").c_str());
+        return false;
+    }
     if (GetArrayNameAndCredentialsById(jobId, util, server, destination, nullptr, nullptr))
         return true;
     item->ReportMessage(2, ("File server:[" + server +

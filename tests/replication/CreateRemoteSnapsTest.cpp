@@ -326,6 +326,11 @@ TEST_F(CreateRemoteSnaps, ItemReadFailuresTable) {
          "the snap metadata"},
         {"a destination array management does not know", "nowhere|nowhere:v|svmA:vol1|g|false|",
          HOST_ERR_SNAPSHOT_FAILED, " Unable to get replication information from the snap metadata"},
+        // Texts short of a field: nothing is transferred with an empty path or version id.
+        {"no version id", "svmB|svmB:vol1_dst|svmA:vol1||false|", HOST_ERR_SNAPSHOT_FAILED,
+         " Unable to get replication information from the snap metadata"},
+        {"cut after the destination path", "svmB|svmB:vol1_dst|", HOST_ERR_SNAPSHOT_FAILED,
+         " Unable to get replication information from the snap metadata"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,6 +347,7 @@ TEST_F(CreateRemoteSnaps, ItemReadFailuresTable) {
         EXPECT_EQ(c.code, job.Item(0).ErrorCode());
         EXPECT_NE(std::string::npos, job.Item(0).ErrorText().find(c.text))
             << job.Item(0).ErrorText();
+        EXPECT_EQ(0, Calls("StartSVSMUpdate"));
     }
 }
 
