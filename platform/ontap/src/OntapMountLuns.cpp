@@ -23,6 +23,16 @@ sim::Lun *RequireLun(ontap_detail::OntapCall &call, const std::string &path,
     return nullptr;
 }
 
+// A mapped LUN of the vserver other than lun that has the serial, or null.
+const sim::Lun *MappedLunWithSerial(const sim::Vserver &vserver, const sim::Lun &lun,
+                                    const std::string &serial) {
+    for (const sim::Volume &volume : vserver.volumes)
+        for (const sim::Lun &other : volume.luns)
+            if (&other != &lun && other.serial == serial && !other.mappings.empty())
+                return &other;
+    return nullptr;
+}
+
 bool PrintableSerial(const std::string &serial) {
     return serial.size() == 12 &&
            std::all_of(serial.begin(), serial.end(), [](char c) { return c > ' ' && c < 0x7f; });
@@ -75,11 +85,15 @@ int ManageONTAP::LunSetSerialNumber(const std::string &lunPath, const std::strin
     ontap_detail::OntapCall call(*this, "LunSetSerialNumber", {lunPath});
     if (!call.Start())
         return 0;
-    sim::Lun *lun = RequireLun(call, lunPath);
+    sim::Vserver *vserver = nullptr;
+    sim::Lun *lun = RequireLun(call, lunPath, &vserver);
     if (!lun)
         return 0;
     if (!PrintableSerial(serial))
         return call.Fail(MO_ERR_INVALID_ARGUMENT, "Invalid serial number [" + serial + "]");
+    if (const sim::Lun *other = MappedLunWithSerial(*vserver, *lun, serial))
+        return call.Fail(MO_ERR_NAME_IN_USE, "Serial number [" + serial +
+                                                 "] is in use by mapped LUN [" + other->path + "]");
     lun->serial = serial;
     return call.Succeed();
 }
