@@ -189,6 +189,8 @@ TEST_F(ProvisionMap, AGroupHoldingOnlyTheHostsInitiatorsIsUsed) {
 TEST_F(ProvisionMap, UnmapRemovesEveryHostsMappingAndKeepsTheGroups) {
     MapHost second;
     second.name = "client2";
+    second.endpoints = {"iqn.1994-05.com.redhat:client2"};
+    sim::Builder().Cluster("c1").Vserver("svm1").LoggedIn(second.endpoints[0]);
     hostsim::LunRequest &mapped = Run(provtest::MapDocument({MapHost(), second}));
     ASSERT_EQ(0, result) << mapped.ErrorText();
     ASSERT_EQ(2u, MappedGroups().size());
