@@ -142,9 +142,7 @@ TEST(MountEndToEnd, FirstFailingItemEndsTheWalkAndTheReportStillRuns) {
         EXPECT_EQ(2, backup.Mount()) << c.name;
         EXPECT_EQ(kMapped, backup[0].Status()) << c.name;
         EXPECT_EQ(c.code, backup[1].ErrorCode()) << c.name;
-        EXPECT_EQ(nas || std::string(c.method) == "CloneLunFromSnap" ? kMapFailed : kCloneMade,
-                  backup[1].Status())
-            << c.name;
+        EXPECT_EQ(kMapFailed, backup[1].Status()) << c.name << ": a clone made is removed again";
         EXPECT_EQ(kSnapped, backup[2].Status()) << c.name << ": the walk went on";
         EXPECT_EQ(refreshes, Refreshes()) << c.name << ": no device wait";
     }
