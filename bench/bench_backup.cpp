@@ -12,8 +12,8 @@
 #include "sim/Counters.h"
 #include "sim/HostDevices.h"
 #include "sim/World.h"
-#include "snapshot/PrepareDevices.h"
-#include "snapshot/SnapDevices.h"
+#include "snapshot/backup/PrepareDevices.h"
+#include "snapshot/backup/SnapDevices.h"
 
 #include <cstdio>
 #include <map>

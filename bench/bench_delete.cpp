@@ -13,8 +13,8 @@
 #include "sim/Builder.h"
 #include "sim/Find.h"
 #include "sim/World.h"
-#include "snapshot/DeleteSnaps.h"
-#include "snapshot/ReconcileSnaps.h"
+#include "snapshot/delete/DeleteSnaps.h"
+#include "snapshot/delete/ReconcileSnaps.h"
 
 #include <algorithm>
 #include <cstdio>

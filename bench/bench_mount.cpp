@@ -14,9 +14,9 @@
 #include "sim/Counters.h"
 #include "sim/HostDevices.h"
 #include "sim/World.h"
-#include "snapshot/MapSnaps.h"
-#include "snapshot/PrepareDevices.h"
-#include "snapshot/SnapDevices.h"
+#include "snapshot/mount/MapSnaps.h"
+#include "snapshot/backup/PrepareDevices.h"
+#include "snapshot/backup/SnapDevices.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "sim/Builder.h"
 #include "sim/Find.h"
 #include "sim/HostDevices.h"
-#include "snapshot/PrepareDevices.h"
+#include "snapshot/backup/PrepareDevices.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "sim/Builder.h"
 #include "sim/Counters.h"
 #include "sim/Find.h"
-#include "snapshot/SnapDevices.h"
+#include "snapshot/backup/SnapDevices.h"
 
 #include <map>
 #include <stdexcept>

@@ -1,0 +1,244 @@
+#include "snapshot/delete/DeleteDFMSnaps.h"
+
+#include "host/HostVocabulary.h"
+#include "identify/DfmSnapLocation.h"
+#include "kd/EvDebug.h"
+
+#include <string>
+
+namespace {
+
+// Where the server says a backup is: starts as the node's own place.
+struct Location {
+    _NAArrayNameAndCreds creds;
+    std::string volume;
+    std::string snapName;
+    std::string path;
+};
+
+// One node of the list on its way through the deletion.
+struct DfmSnap {
+    const DeleteSnapDFMServerInfo &server;
+    const DeleteSnapFilerInfo &filer;
+    const DeleteSnapNode &node;
+    ManageONTAPDFMBase *dfm = nullptr;
+    ManageONTAP *ontap = nullptr;
+    bool secondary = false;
+    bool isBase = false;
+    bool done = false;
+    bool counted = false;
+};
+
+void Log(KDUint64 jobId, int level, const std::string &text) {
+    EvDebug().DebugJob(level, kDeleteDfmTag, jobId, "%s", text.c_str());
+}
+
+const std::string &ServerName(const DfmSnap &snap) {
+    return snap.server.stDFMServerCreds.sArrayName;
+}
+
+void CheckBase(KDUint64 jobId, DfmSnap &snap) {
+    const std::string snapshot =
+        "snapshot:[" + snap.node.sSnapName + "]  on volume:[" + snap.node.sVolumeName + "]";
+    const std::string Snapshot =
+        "Snapshot:[" + snap.node.sSnapName + "]  on volume:[" + snap.node.sVolumeName + "]";
+    bool isBase = false;
+    if (snap.ontap->IsSnapshotSnapVaultBaseSnap(snap.node.sVolumeName, snap.node.sSnapName,
+                                                isBase) != 1) {
+        Log(jobId, -1, "Unable to determine if " + snapshot + " is a SnapVault base snapshot.");
+        return;
+    }
+    snap.isBase = isBase;
+    Log(jobId, -1,
+        Snapshot +
+            (isBase ? " is a SnapVault base snapshot." : " is *NOT* a SnapVault base snapshot."));
+}
+
+// Kind 1: the server deletes the node's backup instances.
+void DeleteBackupInstances(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedCount) {
+    CheckBase(jobId, snap);
+    KDSO::SnapInfo *item = snap.node.pSnapInfo;
+    const bool keepInstances = item->IsOptionSet(SNAP_OPT_LREP_DESTINATION) &&
+                               !item->IsOptionSet(SNAP_OPT_DFM_LREP_DELETE);
+    snap.done = true;
+    bool deletedAny = false;
+    for (std::int32_t id : snap.node.vBackupInstanceIds) {
+        const std::string instance = "backupinstance id :[" + std::to_string(id) +
+                                     "] from DFM server :[" + ServerName(snap) + "]";
+        if (keepInstances) {
+            Log(jobId, 0, "Not deleting " + instance);
+            continue;
+        }
+        Log(jobId, 0, "Deleting " + instance);
+        deletedAny = true;
+        if (snap.dfm->DFMDeleteBackupInstance(id) != 1)
+            snap.done = false;
+    }
+    if (snap.isBase && deletedAny && snap.done) {
+        ++deletedCount;
+        snap.counted = true;
+    }
+}
+
+bool Moved(const Location &moved, const DfmSnap &snap) {
+    return moved.creds.sArrayName != snap.filer.stFilerCreds.sArrayName ||
+           moved.path != snap.node.sPath || moved.snapName != snap.node.sSnapName;
+}
+
+void LogMove(KDUint64 jobId, const DfmSnap &snap, const Location &moved) {
+    Log(jobId, 0, "Snapshot location has changed.");
+    Log(jobId, 0, "Old filer name : [" + snap.filer.stFilerCreds.sArrayName + "].");
+    Log(jobId, 0, "Old Path\t\t: [" + snap.node.sPath + "].");
+    Log(jobId, 0, "Old snapshot name : [" + snap.node.sSnapName + "].");
+    Log(jobId, 0, "New filer name : [" + moved.creds.sArrayName + "].");
+    Log(jobId, 0, "New Path\t\t: [" + moved.path + "].");
+    Log(jobId, 0, "New snapshot name : [" + moved.snapName + "].");
+}
+
+// The server did not find the snapshot at its place: try where it moved it.
+void FollowMove(KDUint64 jobId, DfmSnap &snap, Location &moved) {
+    const DeleteSnapNode &node = snap.node;
+    if (!CheckIfDFMSnapHasMoved(jobId, node.pSnapInfo, node.pOSUtil, snap.server.stDFMServerCreds,
+                                0, node.sDataSetId, node.sStorageServiceId,
+                                node.sStorageServiceNodeId, node.stPrimaryCreds,
+                                node.sPrimaryVolumeName, node.sPrimarySnapName, node.sPrimaryPath,
+                                moved.creds, moved.volume, moved.snapName, moved.path) ||
+        !Moved(moved, snap))
+        return;
+    LogMove(jobId, snap, moved);
+    snap.done = snap.dfm->DFMMarkSnapshotForDeletion(moved.creds, moved.path, moved.snapName) == 1;
+}
+
+// The snapshot is not found anywhere: gone for good while its volume is healthy.
+void CheckVolume(KDUint64 jobId, DfmSnap &snap, const Location &moved) {
+    const bool useMoved = !moved.creds.sArrayName.empty() && !moved.path.empty();
+    const std::string &array =
+        useMoved ? moved.creds.sArrayName : snap.filer.stFilerCreds.sArrayName;
+    const std::string &path = useMoved ? moved.path : snap.node.sPath;
+    const std::string where = "Volume for path[" + path + "] on filer[" + array + "]";
+    std::vector<VolumeInfo_t> volumes;
+    if (snap.dfm->DFMVolumeList(volumes, array, path) == 1 && !volumes.empty()) {
+        if (volumes.front().iState == 1) {
+            Log(jobId, 0,
+                where + " is online as per OCUM server[" + ServerName(snap) +
+                    "]. Treating snap deletion as success since snapshot not found.");
+            snap.done = true;
+        } else {
+            Log(jobId, 0,
+                where + " is not online as per OCUM server[" + ServerName(snap) +
+                    "] and hence the snapshot cannot be marked for deletion. Snap "
+                    "deletion will be tried on next attempt.");
+        }
+    } else if (snap.dfm->GetOntap().GetLastError() == MO_ERR_NO_VOLUME) {
+        Log(jobId, 0,
+            where + " is not seen by OCUM server[" + ServerName(snap) +
+                "]. Treating this as success");
+        snap.done = true;
+    }
+}
+
+// Any kind other than 1: the server marks the snapshot for deletion.
+void MarkForDeletion(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedCount) {
+    const DeleteSnapNode &node = snap.node;
+    Location moved{snap.filer.stFilerCreds, node.sVolumeName, node.sSnapName, node.sPath};
+    snap.done = snap.dfm->DFMMarkSnapshotForDeletion(snap.filer.stFilerCreds, node.sPath,
+                                                     node.sSnapName) == 1;
+    if (!snap.done && snap.dfm->GetOntap().GetLastError() == MO_ERR_NOT_FOUND_ON_SERVER) {
+        if (snap.secondary)
+            FollowMove(jobId, snap, moved);
+        if (!snap.done && snap.dfm->GetOntap().GetLastError() == MO_ERR_NOT_FOUND_ON_SERVER)
+            CheckVolume(jobId, snap, moved);
+    }
+    if (!snap.done)
+        return;
+    Log(jobId, -1,
+        "+++++++++ Successfully marked snap:[" + node.sSnapName + "] for deletion+++++++++");
+    node.pSnapInfo->SetStatus(KDSO::SNAP_STATUS_DELETED);
+    ++deletedCount;
+    snap.counted = true;
+}
+
+// The 7-mode snapshot itself, once the server has let go of it.
+void DeleteOnFileServer(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedCount) {
+    const DeleteSnapNode &node = snap.node;
+    const std::string &array = snap.filer.stFilerCreds.sArrayName;
+    bool busy = false;
+    const bool deleted = snap.ontap->DeleteOntapSnap(node.sVolumeName, node.sSnapName, busy) == 1;
+    if (!deleted && !snap.secondary) {
+        std::string text;
+        const int error = snap.ontap->GetLastError(text);
+        Log(jobId, -1, text);
+        if (error == MO_ERR_SNAPSHOT_BUSY)
+            Log(jobId, -1,
+                "Snapshot [" + node.sSnapName + "] on volume [" + node.sVolumeName +
+                    "], file server [" + array + "]: " +
+                    "Error:Unable to delete snap because snap is busy, continuing "
+                    "with the next snap");
+        node.pSnapInfo->SetStatus(KDSO::SNAP_STATUS_DELETE_FAILED);
+        return;
+    }
+    if (!deleted)
+        Log(jobId, -1,
+            "Failed to physically delete snapshot[" + node.sSnapName + "] on volume[" +
+                node.sVolumeName + "], file server[" + array +
+                "].. Ignoring the failure since snapshot is deleted from OCUM server.");
+    Log(jobId, -1, "+++++++++ Successfully deleted snap:[" + node.sSnapName + "] +++++++++");
+    node.pSnapInfo->SetStatus(KDSO::SNAP_STATUS_DELETED);
+    if (!snap.counted)
+        ++deletedCount;
+    snap.counted = true;
+}
+
+void DeleteOne(KDUint64 jobId, NAConnectionObjectCache &cache, eDFMType kind, DfmSnap &snap,
+               std::int16_t &deletedCount) {
+    const DeleteSnapNode &node = snap.node;
+    const std::string &array = snap.filer.stFilerCreds.sArrayName;
+    snap.ontap = cache.GetOntapConnectionObject(array, node.pSnapInfo, 0, MONTAP_CONNECT_HTTP);
+    if (!snap.ontap || snap.ontap->OpenConnection() != 1) {
+        Log(jobId, -1, "Failed to get connection object for file server[" + array + "]");
+        return;
+    }
+    snap.secondary = (node.pSnapInfo->GetOptions() & SNAP_OPTIONS_SECONDARY_COPY) != 0;
+    if (kind == DFM_TYPE_7MODE)
+        DeleteBackupInstances(jobId, snap, deletedCount);
+    else
+        MarkForDeletion(jobId, snap, deletedCount);
+    if (!snap.done) {
+        Log(jobId, -1,
+            "Error:Unable to delete DFM snap:[" + node.sSnapName + "] on volume [" +
+                node.sVolumeName + "], filer [" + array + "], DFM Server [" + ServerName(snap) +
+                "]");
+        node.pSnapInfo->SetStatus(KDSO::SNAP_STATUS_DELETE_FAILED);
+    } else if (!snap.ontap->IsCluster() && !snap.isBase) {
+        DeleteOnFileServer(jobId, snap, deletedCount);
+    }
+}
+
+} // namespace
+
+std::int16_t DeleteDFMSnaps(const std::vector<DeleteSnapDFMServerInfo> &list, KDUint64 jobId,
+                            NAConnectionObjectCache &cache) {
+    if (list.empty()) {
+        Log(jobId, 0, "Size of delete snap list is 0. ");
+        return 0;
+    }
+    std::int16_t deletedCount = 0;
+    for (const DeleteSnapDFMServerInfo &server : list) {
+        const std::string &name = server.stDFMServerCreds.sArrayName;
+        eDFMType kind = DFM_TYPE_NONE;
+        ManageONTAPDFMBase *dfm = cache.GetOCUMConnectionObject(name, kind, 0);
+        if (!dfm) {
+            Log(jobId, 0,
+                "Failed to create ontap object for oncommand server:[" +
+                    (name.empty() ? std::string("EMPTY") : name) + "].");
+            continue;
+        }
+        for (const DeleteSnapFilerInfo &filer : server.vFilers) {
+            for (const DeleteSnapNode &node : filer.vSnaps) {
+                DfmSnap snap{server, filer, node, dfm};
+                DeleteOne(jobId, cache, kind, snap, deletedCount);
+            }
+        }
+    }
+    return deletedCount;
+}

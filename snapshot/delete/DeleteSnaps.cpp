@@ -1,0 +1,151 @@
+#include "snapshot/delete/DeleteSnaps.h"
+
+#include "host/DebugHook.h"
+#include "host/EntryFrame.h"
+#include "host/HostVocabulary.h"
+#include "identify/SnapLocation.h"
+#include "kd/EvDebug.h"
+#include "snapshot/delete/DeleteDFMSnaps.h"
+#include "snapshot/delete/DeleteItemLocation.h"
+#include "snapshot/delete/DeleteLists.h"
+#include "snapshot/delete/DeleteRegSnaps.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DeleteCall {
+    KDUint64 jobId;
+    KDSO::KDOSUtil *util;
+    NAArrayInfoCache &arrayCache;
+    std::vector<DeleteSnapDFMServerInfo> dfmList;
+    std::vector<DeleteSnapFilerInfo> regularList;
+    std::int16_t deletedCount = 0;
+};
+
+void MarkDeleted(DeleteCall &call, KDSO::SnapInfo *item) {
+    item->SetStatus(KDSO::SNAP_STATUS_DELETED);
+    ++call.deletedCount;
+}
+
+// The place the server's snapshot is deleted at: on the secondary copy when the metadata
+// names one there, else on the primary; empty when neither is complete.
+SnapshotPlace ChooseDfmTarget(KDSO::SnapInfo *item, const DfmItemLocation &where) {
+    const bool onSecondary = !where.secondary.volume.empty() && !where.secondary.snapName.empty();
+    const bool onPrimary = !where.primary.volume.empty() && !where.primary.snapName.empty();
+    if (!onSecondary && !onPrimary)
+        return SnapshotPlace();
+    const SnapshotPlace &place = onSecondary ? where.secondary : where.primary;
+    if (onSecondary)
+        item->LogMessage(1, kDeleteTag,
+                         "DFM SnapShot on secondary copy. Secondary volume name [%s] Secondary "
+                         "snap name [%s] Secondary filer name [%s]",
+                         place.volume.c_str(), place.snapName.c_str(),
+                         place.creds.sArrayName.c_str());
+    else
+        item->LogMessage(1, kDeleteTag,
+                         "DFM SnapShot on primary copy. Primary volume name [%s] Primary snap "
+                         "name [%s] Primary file name [%s]",
+                         place.volume.c_str(), place.snapName.c_str(),
+                         place.creds.sArrayName.c_str());
+    return place;
+}
+
+void RouteDfmSnap(DeleteCall &call, KDSO::SnapInfo *item, const DfmItemLocation &where) {
+    item->LogMessage(1, kDeleteTag,
+                     "SnapShot contains DFM info. DataSetId[%s] DFM Server Name [%s].",
+                     where.dataSetId.c_str(), where.serverCreds.sArrayName.c_str());
+    if (where.backupInstanceIds.empty() && where.storageServiceId.empty()) {
+        item->LogMessage(1, kDeleteTag, "%s",
+                         "Failed to fetch metadata from db for secondary snap.");
+        return;
+    }
+    for (std::int32_t id : where.backupInstanceIds)
+        item->LogMessage(1, kDeleteTag, "Backup instance id [%d]", id);
+    const SnapshotPlace target = ChooseDfmTarget(item, where);
+    AddSnapToDFMSnapDeleteList(call.dfmList, where.serverCreds, target.creds, target.volume,
+                               target.path, target.snapName, where.backupInstanceIds,
+                               where.dataSetId, where.storageServiceId, where.storageServiceNodeId,
+                               item, call.util, where.primary.creds, where.primary.volume,
+                               where.primary.path, where.primary.snapName);
+}
+
+void RouteRegularSnap(DeleteCall &call, KDSO::SnapInfo *item) {
+    SnapshotPlace target;
+    if (!GetVolumeAndFilerInfoFromSnap(call.jobId, call.util, item, target.creds, target.volume,
+                                       target.snapName, target.path, &call.arrayCache, false)) {
+        ReportNoFilerAndVolume(item, kDeleteTag);
+        return;
+    }
+    AddSnapToRegSnapDeleteList(call.regularList, target.creds, target.volume, target.path,
+                               target.snapName, item);
+}
+
+void Route(DeleteCall &call, KDSO::SnapInfo *item, std::int16_t count, bool first) {
+    if (first)
+        item->LogMessage(1, kDeleteTag, "++++++ Number of snaps to delete [%d] ++++++", count);
+    item->LogMessage(1, kDeleteTag, "%s", "++++++++++++++++++++++++++++++++");
+    const int replication = item->GetReplicationStatus();
+    if (replication != 0) {
+        item->LogMessage(1, kDeleteTag,
+                         "Snap replication status is set to [%d]. Marking the snap as deleted.",
+                         replication);
+        MarkDeleted(call, item);
+        return;
+    }
+    const int state = item->GetStatus();
+    if (state == KDSO::SNAP_STATUS_PREPARE_FAILED) {
+        item->ReportMessage(1, "Prepare failed for the snapshot and hence no hardware snapshot "
+                               "was created. Marking delete request as success.");
+        MarkDeleted(call, item);
+        return;
+    }
+    item->SetStatus(KDSO::SNAP_STATUS_DELETE_FAILED);
+    DfmItemLocation where;
+    if (!ReadDfmItemLocation(call.jobId, item, call.util, &call.arrayCache, where)) {
+        if (state == KDSO::SNAP_STATUS_SNAP_FAILED || state == KDSO::SNAP_STATUS_UNKNOWN) {
+            item->ReportMessage(1, "Snapshot creation was not successful. Marking delete request "
+                                   "as success.");
+            MarkDeleted(call, item);
+        } else {
+            ReportUnreadableLocation(item);
+        }
+        return;
+    }
+    if (where.isSecondary || !where.backupInstanceIds.empty() || !where.storageServiceId.empty())
+        RouteDfmSnap(call, item, where);
+    else
+        RouteRegularSnap(call, item);
+}
+
+int DeleteSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, KDUint64 jobId) {
+    NAArrayInfoCache arrayCache(jobId);
+    NAConnectionObjectCache connections(jobId, util, &arrayCache);
+    DeleteCall call{jobId, util, arrayCache, {}, {}};
+    if (!items)
+        count = 0;
+    for (std::int16_t i = 0; i < count; ++i)
+        Route(call, items[i], count, i == 0);
+    if (!call.dfmList.empty())
+        call.deletedCount = static_cast<std::int16_t>(
+            call.deletedCount + DeleteDFMSnaps(call.dfmList, jobId, connections));
+    if (!call.regularList.empty())
+        call.deletedCount = static_cast<std::int16_t>(
+            call.deletedCount + DeleteRegSnaps(call.regularList, jobId, connections));
+    const int result = ComputeResultCode(call.deletedCount, count);
+    DebugWaitFor("delete.debug");
+    return result;
+}
+
+} // namespace
+
+extern "C" int kdso_deleteSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util) {
+    const KDUint64 jobId = util->getJobId();
+    try {
+        return DeleteSnaps(items, count, util, jobId);
+    } catch (...) {
+        EvDebug().DebugJob(-1, kDeleteTag, jobId, "%s", "Error: Unable to set up the delete call.");
+        return kResultNoneSucceeded;
+    }
+}

@@ -1,0 +1,69 @@
+// The SnapVault secondary made writable: relationships deleted, then the in-place restore.
+#include "snapshot/mount/MountSnapVaultWritable.h"
+
+#include "array/SetOntapObject.h"
+#include "host/DebugHook.h"
+#include "host/HostVocabulary.h"
+#include "kd/EvDebug.h"
+#include "ontap/ManageONTAP.h"
+
+#include <vector>
+
+namespace {
+
+const char *const kTag = "MakeSnapVaultSecVolumeWritable";
+
+} // namespace
+
+bool MakeSnapVaultSecVolumeWritable(KDUint64 jobId, KDSO::SnapInfo *item,
+                                    const _NAArrayNameAndCreds &arrayCreds,
+                                    const std::string &volumeName, const std::string &snapName,
+                                    const std::string & /*unused*/, const std::int64_t &createTime,
+                                    const bool &snapVault) {
+    EvDebug log;
+    if (!item || arrayCreds.IsEmpty() || volumeName.empty() || snapName.empty()) {
+        log.DebugLvl(kTag, -1, jobId, "%s",
+                     "One or more of the following parameters is empty cannot go ahead. File "
+                     "server name, login, password, volume name,or snapshot name.");
+        return false;
+    }
+    log.DebugLvl(kTag, 0, jobId,
+                 "Making snapvault volume on Filer [%s], Volume [%s], Snap [%s] "
+                 "writable",
+                 arrayCreds.sArrayName.c_str(), volumeName.c_str(), snapName.c_str());
+    ManageONTAP ontap(jobId);
+    SetONTAPObject(ontap, arrayCreds, nullptr, MONTAP_CONNECT_HTTP);
+    std::vector<SnapVaultInfo> relations;
+    if (!ontap.GetSecondarySnapVaultRelations(relations, volumeName)) {
+        log.DebugLvl(kTag, -1, jobId, "Unable to get SnapVault relationships for volume [%s]",
+                     volumeName.c_str());
+        return false;
+    }
+    for (const SnapVaultInfo &relation : relations) {
+        if (ontap.DeleteSecondarySnapVaultRelation(relation) != 1) {
+            log.DebugLvl(kTag, -1, jobId,
+                         "Unable to delete SnapVault relationship for destintion path [%s] for "
+                         "volume [%s]",
+                         relation.sDstPath.c_str(), volumeName.c_str());
+            return false;
+        }
+    }
+    if (relations.empty()) {
+        log.DebugLvl(kTag, -1, jobId, "No snapvault relations found for volume [%s]",
+                     volumeName.c_str());
+        return true;
+    }
+    DebugWaitFor("VolumeRevert.debug");
+    if (ontap.InPlaceVolumeRestoreFromSnap2(volumeName, snapName, false, createTime, snapVault) !=
+        1) {
+        std::string text;
+        ontap.GetLastError(text);
+        const std::string message = "Error:Unable to restore Volume:[" + volumeName +
+                                    "] from snap:[" + snapName + "] on file server:[" +
+                                    arrayCreds.sArrayName + "].Error:[" + text + "]";
+        item->LogMessage(2, kTag, "%s", message.c_str());
+        item->SetErrorCode(HOST_ERR_DFM_JOB_FAILED, message.c_str());
+        return false;
+    }
+    return true;
+}

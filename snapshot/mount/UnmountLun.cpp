@@ -1,0 +1,239 @@
+// The LUN clean-up of an unmounted item: the LUN clone the mount made (beside its source or
+// inside a volume clone), its mappings, the host device that showed it, and the volume clone
+// that held it.
+#include "host/HostGetter.h"
+#include "host/HostVocabulary.h"
+#include "identify/DeviceIdentifier.h"
+#include "identify/HostDevices.h"
+#include "identify/HostInitiators.h"
+#include "identify/LunCloneNames.h"
+#include "kd/EvDebug.h"
+#include "snapshot/mount/MountNames.h"
+#include "snapshot/mount/UnmountCall.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::string ArrayError(ManageONTAP &ontap, int *number = nullptr) {
+    std::string text;
+    const int error = ontap.GetLastError(text);
+    if (number)
+        *number = error;
+    return text;
+}
+
+void QueueHostDevice(UnmountCall &call, UnmountItem &mount, const LunCloneLocation &clone) {
+    MOSystemInfo info;
+    call.ontap.GetSystemInformation(info);
+    std::string device;
+    if (GetLocalDeviceforLun(device, call.nativeUtil, call.jobId, call.hostDevices,
+                             call.localHostName, info.sSystemName, clone.path, clone.volume)) {
+        mount.item->LogMessage(0, kUnmapTag, "Adding device [%s] to the list for deletion.",
+                               device.c_str());
+        call.devicesToRefresh.push_back(device);
+    }
+}
+
+// The groups a mount of this machine (and of its ESX host or test-failover cluster) assigns.
+std::vector<std::string> MountGroups(const UnmountCall &call, const UnmountItem &mount) {
+    std::vector<std::string> owners{call.localHostName, mount.esxName, mount.clusterId};
+    std::vector<std::string> groups;
+    for (const std::string &owner : owners)
+        if (!owner.empty()) {
+            groups.push_back("kd_" + owner + "_iSCSI");
+            groups.push_back("kd_" + owner + "_FC");
+        }
+    return groups;
+}
+
+// A Tessel-secondary LUN is the secondary copy's own: only the mappings the mount made go.
+bool UnmapFromMountGroups(UnmountCall &call, UnmountItem &mount, const std::string &path) {
+    bool assigned = false;
+    std::vector<std::string> mapped;
+    if (call.ontap.IsLunAssignedToInitiator(path, std::vector<std::string>(), assigned, mapped) !=
+        1)
+        return false;
+    const std::vector<std::string> ours = MountGroups(call, mount);
+    for (const std::string &group : mapped)
+        if (std::find(ours.begin(), ours.end(), group) != ours.end() &&
+            call.ontap.UnAssignLunFromInitiator(group, path) != 1)
+            return false;
+    return true;
+}
+
+enum class LunRemoval { Removed, Missing, Failed };
+
+LunRemoval Unmap(UnmountCall &call, UnmountItem &mount, const LunCloneLocation &clone) {
+    const bool done = mount.tesselSecondary
+                          ? UnmapFromMountGroups(call, mount, clone.path)
+                          : call.ontap.UnAssignLunFromAllInitiators(clone.path) == 1;
+    if (done)
+        return LunRemoval::Removed;
+    int error = 0;
+    const std::string text = ArrayError(call.ontap, &error);
+    if (error == MO_ERR_NOT_FOUND)
+        return LunRemoval::Missing;
+    mount.item->ReportMessage(2, (std::string(kUnmapTag) +
+                                  ": Error:Unable to unassign LUN from all initiator groups. "
+                                  "ClonePath:[" +
+                                  clone.path + "]. Error [" + text + "]")
+                                     .c_str());
+    return LunRemoval::Failed;
+}
+
+LunRemoval DeleteLunClone(UnmountCall &call, UnmountItem &mount, const LunCloneLocation &clone) {
+    if (mount.tesselSecondary)
+        return LunRemoval::Removed;
+    int deleted = 0;
+    if (mount.cloneFromFile) {
+        mount.item->LogMessage(1, kUnmapTag, "%s", "This is lrep cmode trying unclone from a file");
+        deleted = call.ontap.UncloneLunFromAFileUsingSnap(clone.volume, mount.snapName, clone.path,
+                                                          "Data");
+    } else {
+        deleted = call.ontap.UncloneLunFromSnap(clone.volume, mount.snapName, clone.path);
+    }
+    if (deleted == 1)
+        return LunRemoval::Removed;
+    int error = 0;
+    ArrayError(call.ontap, &error);
+    if (error == MO_ERR_NOT_FOUND)
+        return LunRemoval::Missing;
+    mount.item->ReportMessage(2, (std::string(kUnmapTag) +
+                                  ": Error:Unable to delete clone LUN from snap:[" +
+                                  mount.snapName + "] of volume:[" + clone.volume +
+                                  "] on file server:[" + mount.array.sArrayName + "]")
+                                     .c_str());
+    return LunRemoval::Failed;
+}
+
+// Whether the volume clone may go: always with bDoNotCloneLunInVolumeClone, else only when
+// no LUN (cluster mode) or no clone of this snapshot's LUNs (7-mode) is left in it.
+bool VolumeCloneMayGo(UnmountCall &call, UnmountItem &mount, const LunCloneLocation &clone) {
+    KDSO::SnapInfo *item = mount.item;
+    if (call.settings.doNotCloneLunInVolumeClone != 0) {
+        item->LogMessage(1, kUnmapTag, "%s",
+                         "Registry key to not clone lun in volume clone is set.Deleting volume "
+                         "clone.");
+        return true;
+    }
+    std::vector<LunInfo_t> luns;
+    if (call.ontap.GetLunsInfo(luns, "", clone.volume) != 1)
+        return false;
+    if (luns.empty()) {
+        item->LogMessage(1, kUnmapTag,
+                         "No luns present on the volume clone [%s].Go ahead and delete the volume "
+                         "clone.",
+                         clone.volume.c_str());
+        return true;
+    }
+    if (mount.cluster)
+        return false;
+    for (const LunInfo_t &lun : luns)
+        if (!lun.sCloneParent.empty() &&
+            lun.sCloneParent.find(".snapshot/" + mount.snapName) != std::string::npos) {
+            item->LogMessage(1, kUnmapTag,
+                             "Not deleting volume clone because clone of lun[%s] is present on "
+                             "volume.",
+                             lun.sCloneParent.c_str());
+            return false;
+        }
+    item->LogMessage(1, kUnmapTag,
+                     "No luns cloned out of snap [%s] on volume [%s], go ahead with the delete.",
+                     mount.snapName.c_str(), clone.volume.c_str());
+    return true;
+}
+
+UnmountStep RemoveLunVolumeClone(UnmountCall &call, UnmountItem &mount,
+                                 const LunCloneLocation &clone) {
+    if (!clone.inVolumeClone || mount.tesselSecondary || !VolumeCloneMayGo(call, mount, clone))
+        return UnmountStep::Succeeded;
+    const std::string text = mount.cluster ? clone.path : clone.volume;
+    switch (RemoveVolumeClone(call, mount, text)) {
+    case VolumeRemoval::Removed:
+    case VolumeRemoval::Missing:
+        return UnmountStep::Succeeded;
+    default:
+        return UnmountStep::End;
+    }
+}
+
+} // namespace
+
+bool InVolumeClone(const UnmountItem &mount) {
+    return mount.dfmSecondary || mount.asksVolumeClone || mount.secondaryCopy;
+}
+
+void LocateLunClone(KDUint64 jobId, ManageONTAP &ontap, UnmountItem &mount,
+                    LunCloneLocation &clone) {
+    KDSO::SnapInfo *item = mount.item;
+    clone.inVolumeClone = InVolumeClone(mount);
+    if (mount.tesselSecondary) {
+        mount.cloneVolume = clone.volume = mount.volume;
+        clone.path = ReplaceVolumeNameInFSPath(mount.path, mount.volume);
+        item->LogMessage(1, kUnmapTag,
+                         "Volume is not cloned for Tessel secondary LUN snapshots. Volume [%s] "
+                         "ClonePath [%s]",
+                         mount.volume.c_str(), clone.path.c_str());
+        return;
+    }
+    GetLunCloneName(mount.snapName, mount.path, mount.cloneId, clone.name);
+    if (clone.inVolumeClone) {
+        item->LogMessage(2, kUnmapTag, "Normalized snap name is [%s]",
+                         GetNormalizedSnapName(mount.snapName).c_str());
+        FindVolumeCloneName(ontap, mount);
+        item->LogMessage(1, kUnmapTag, " sFSSnapName [%s] sFSPath [%s] sCloneName [%s]",
+                         mount.snapName.c_str(), mount.path.c_str(), clone.name.c_str());
+        GetClonePath(jobId, "/vol/" + mount.cloneVolume + "/", clone.name, clone.path);
+        item->LogMessage(1, kUnmapTag, " sCloneName [%s] sClonePath [%s]", clone.name.c_str(),
+                         clone.path.c_str());
+        clone.volume = mount.cloneVolume;
+        return;
+    }
+    GetClonePath(jobId, mount.path, clone.name, clone.path);
+    item->LogMessage(1, kUnmapTag, "Lun Clone Path:[%s]", clone.path.c_str());
+    clone.volume = mount.volume;
+}
+
+UnmountStep UnmountLunItem(UnmountCall &call, UnmountItem &mount) {
+    KDSO::SnapInfo *item = mount.item;
+    call.lunItems = true;
+    LunCloneLocation clone;
+    LocateLunClone(call.jobId, call.ontap, mount, clone);
+    item->LogMessage(
+        1, kUnmapTag, "Host Identifier:[%s]",
+        MaskVMWareHostIdentifier(call.vmware ? mount.esxName : call.localHostName).c_str());
+    if (call.vmware) {
+        if (!call.nativeUtil && !item->GetNativeOSUtil(&call.nativeUtil)) {
+            call.nativeUtil = nullptr;
+            item->ReportMessage(2, "Failed to get native os util object");
+            return UnmountStep::End;
+        }
+        QueueHostDevice(call, mount, clone);
+    }
+    LunRemoval removal = Unmap(call, mount, clone);
+    if (removal == LunRemoval::Failed)
+        return UnmountStep::Skip;
+    if (call.vmware) {
+        call.ontap.CloseConnection();
+        refreshSystemBus(call.util, std::vector<std::string>(), std::vector<std::string>(),
+                         call.hostIdentity);
+    }
+    if (removal == LunRemoval::Removed)
+        removal = DeleteLunClone(call, mount, clone);
+    if (removal == LunRemoval::Failed)
+        return UnmountStep::Skip;
+    if (removal == LunRemoval::Missing)
+        item->LogMessage(1, kUnmapTag,
+                         "LUN clone [%s] does not exist; treating it as unmapped and deleted.",
+                         clone.path.c_str());
+    if (item->IsStateFlagSet(SNAP_STATE_LUN_CLONE_INSTEAD_OF_SNAPSHOT)) {
+        item->LogMessage(0, kUnmapTag, "%s", "Clearing flag for HyperV snapshot.");
+        item->ClearStateFlags(SNAP_STATE_LUN_CLONE_INSTEAD_OF_SNAPSHOT);
+    }
+    std::string device;
+    if (!call.vmware && ReadItemText(item, &KDSO::SnapInfo::GetSnapDevice, device))
+        call.devicesToRefresh.push_back(device);
+    return RemoveLunVolumeClone(call, mount, clone);
+}
