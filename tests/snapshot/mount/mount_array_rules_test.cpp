@@ -5,6 +5,7 @@
 #include "host/HostVocabulary.h"
 #include "mount_test_world.h"
 #include "sim/Builder.h"
+#include "sim/Faults.h"
 #include "sim/Find.h"
 #include "sim/World.h"
 
@@ -48,6 +49,28 @@ void SetIgroupOsType(const std::string &group, const std::string &osType) {
 
 bool Contains(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
+}
+
+// Every serial the mount can draw in the next seconds is held by a mapped LUN of svm1.
+void HoldEverySerialTheMountCanDraw() {
+    sim::Lock lock(sim::WorldMutex());
+    sim::Builder()
+        .Cluster("cluster1")
+        .Vserver("svm1")
+        .Igroup("far", "iscsi", "linux", {"iqn.1994-05.com.example:far"});
+    sim::Volume held;
+    held.name = "volS";
+    const std::int64_t now = sim::TheWorld().clock.nowMs / 1000;
+    int id = 0;
+    for (std::int64_t t = now; t < now + 4; ++t)
+        for (int digits = 0; digits < 100; ++digits) {
+            sim::Lun lun;
+            lun.path = "/vol/volS/l" + std::to_string(id);
+            lun.serial = (digits < 10 ? "0" : "") + std::to_string(digits) + std::to_string(t);
+            lun.mappings = {{"far", id++}};
+            held.luns.push_back(lun);
+        }
+    Svm1().volumes.push_back(held);
 }
 
 TEST(MountArrayRules, TheClonesLunIdIsOneTheHostSeesNoOtherLunAt) {
@@ -94,27 +117,7 @@ TEST(MountArrayRules, ACloneTheHostSeesThroughAnotherGroupIsNotMappedAgain) {
 TEST(MountArrayRules, ANewSerialAnotherMappedLunHasFailsTheItemAndLeavesNoClone) {
     BackedUpJob backup({mounttest::kClusterLun});
     backup[0].Update([](hostsim::ItemData &d) { d.optionBits |= SNAP_OPT_NEW_LUN_SERIAL; });
-    {
-        // Every serial the mount can draw in the next seconds is held by a mapped LUN.
-        sim::Lock lock(sim::WorldMutex());
-        sim::Builder()
-            .Cluster("cluster1")
-            .Vserver("svm1")
-            .Igroup("far", "iscsi", "linux", {"iqn.1994-05.com.example:far"});
-        sim::Volume held;
-        held.name = "volS";
-        const std::int64_t now = sim::TheWorld().clock.nowMs / 1000;
-        int id = 0;
-        for (std::int64_t t = now; t < now + 4; ++t)
-            for (int digits = 0; digits < 100; ++digits) {
-                sim::Lun lun;
-                lun.path = "/vol/volS/l" + std::to_string(id);
-                lun.serial = (digits < 10 ? "0" : "") + std::to_string(digits) + std::to_string(t);
-                lun.mappings = {{"far", id++}};
-                held.luns.push_back(lun);
-            }
-        Svm1().volumes.push_back(held);
-    }
+    HoldEverySerialTheMountCanDraw();
     EXPECT_EQ(1, backup.Mount());
     EXPECT_EQ(HOST_ERR_NEW_SERIAL_FAILED, backup[0].ErrorCode());
     EXPECT_TRUE(Contains(backup[0].ErrorText(), "is in use by mapped LUN [/vol/volS/l"))
@@ -122,6 +125,21 @@ TEST(MountArrayRules, ANewSerialAnotherMappedLunHasFailsTheItemAndLeavesNoClone)
     EXPECT_FALSE(LunExists(ClonePath(backup)));
     EXPECT_EQ(0u, SnapshotOwners(backup));
     EXPECT_EQ(KDSO::SNAP_STATUS_MAP_FAILED, backup[0].Status());
+}
+
+TEST(MountArrayRules, ACloneTheArrayWillNotRemoveStaysAndTheItemSaysSo) {
+    BackedUpJob backup({mounttest::kClusterLun});
+    backup[0].Update([](hostsim::ItemData &d) { d.optionBits |= SNAP_OPT_NEW_LUN_SERIAL; });
+    HoldEverySerialTheMountCanDraw();
+    sim::FailNext("UncloneLunFromSnap", 13, "removal refused");
+    EXPECT_EQ(1, backup.Mount());
+    EXPECT_EQ(HOST_ERR_NEW_SERIAL_FAILED, backup[0].ErrorCode());
+    EXPECT_TRUE(LunExists(ClonePath(backup)));
+    EXPECT_EQ(KDSO::SNAP_STATUS_CLONE_UNMAPPED, backup[0].Status()) << "the clone is there";
+    EXPECT_TRUE(
+        preparetest::Logged(backup[0], "Error:Unable to remove LUN clone:[" + ClonePath(backup) +
+                                           "] of the failed mount; it stays on file server:[svm1]. "
+                                           "Error[removal refused]"));
 }
 
 TEST(MountArrayRules, ARetryOsTypeOffTheGroupListFailsWithTheArraysTextAndLeavesNoClone) {
