@@ -43,9 +43,7 @@ class OntapArrayRules : public ::testing::Test {
     static sim::Vserver &Svm1() { return *sim::FindVserver(sim::TheWorld(), "svm1"); }
 
     static std::optional<sim::Lun> LunAt(const std::string &path) {
-        sim::Lock lock(sim::WorldMutex());
-        const sim::Lun *lun = sim::FindLun(Svm1(), path);
-        return lun ? std::optional<sim::Lun>(*lun) : std::nullopt;
+        return ontaptest::LunOn("svm1", path);
     }
 
     static std::vector<std::string> GroupsOf(const std::string &path) {
