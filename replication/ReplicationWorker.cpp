@@ -43,7 +43,8 @@ class Worker {
     bool PollTransfer(_NAReplicationInfo &t);
     void CompleteTransfer(_NAReplicationInfo &t);
     bool Query(_NAReplicationInfo &t);
-    bool FindByGuid(const std::string &volumePath, const std::string &guid);
+    enum class Replica { Found, Absent, Unread };
+    Replica FindByGuid(const std::string &volumePath, const std::string &guid, std::string &error);
 
     KDUint64 m_jobId;
     NAConnectionObjectCache *m_cache;
@@ -95,11 +96,17 @@ void Worker::Run() {
     }
 }
 
-bool Worker::FindByGuid(const std::string &volumePath, const std::string &guid) {
+// The destination's snapshot of that version; Unread (with the array's text) when the
+// destination could not be listed, which says nothing about the replica.
+Worker::Replica Worker::FindByGuid(const std::string &volumePath, const std::string &guid,
+                                   std::string &error) {
     m_snapshots.clear();
     auto guard = m_locks->Hold(m_ontap);
-    m_ontap->GetSnapShotListCMODE(m_snapshots, volumePath, 0, "", guid);
-    return m_snapshots.size() == 1;
+    if (m_ontap->GetSnapShotListCMODE(m_snapshots, volumePath, 0, "", guid) != 1) {
+        m_ontap->GetLastError(error);
+        return Replica::Unread;
+    }
+    return m_snapshots.size() == 1 ? Replica::Found : Replica::Absent;
 }
 
 bool Worker::Query(_NAReplicationInfo &t) {
@@ -122,7 +129,9 @@ void Worker::StartTransfer(_NAReplicationInfo &t) {
     const bool noSnapshotNamed = IsCascade(t) || t.bIsSVMDRConstituent;
     for (bool again = true; again;) {
         again = false;
-        if (noSnapshotNamed && FindByGuid(VolumePath(t.sDstPath), t.sVersionGUID)) {
+        std::string unread;
+        if (noSnapshotNamed &&
+            FindByGuid(VolumePath(t.sDstPath), t.sVersionGUID, unread) == Replica::Found) {
             t.sDstSnapName = m_snapshots.front().sName;
             m_log.DebugLvl(kTag, 0, m_jobId,
                            "Target snapshot is already present on the destination [%s]",
@@ -237,7 +246,9 @@ void Worker::CompleteTransfer(_NAReplicationInfo &t) {
     for (bool again = true; again && m_retry > 0;) {
         again = false;
         t.sError.clear();
-        if (FindByGuid(volumePath, t.sVersionGUID)) {
+        std::string unread;
+        const Replica replica = FindByGuid(volumePath, t.sVersionGUID, unread);
+        if (replica == Replica::Found) {
             t.sDstSnapName = m_snapshots.front().sName;
             if (t.sDstSnapName.compare(0, 12, "snapmirrorSE") == 0 ||
                 t.sDstSnapName.compare(0, 15, "snapmirrorPreSE") == 0) {
@@ -251,8 +262,12 @@ void Worker::CompleteTransfer(_NAReplicationInfo &t) {
             }
             m_log.DebugLvl(kTag, 0, m_jobId, "Target snapshot [%s]", t.sDstSnapName.c_str());
         } else if (m_progress.sLastError.empty()) {
-            t.sError = "Failed to find snapshot with version id[" + t.sVersionGUID +
-                       "] on volume [" + t.sDstPath + "]";
+            t.sError = replica == Replica::Unread
+                           ? "The replica of snapshot [" + t.sSrcSnapName + "] with version id[" +
+                                 t.sVersionGUID + "] on volume [" + t.sDstPath +
+                                 "] could not be verified: " + unread
+                           : "Failed to find snapshot with version id[" + t.sVersionGUID +
+                                 "] on volume [" + t.sDstPath + "]";
             m_log.DebugLvl(kTag, 0, m_jobId,
                            "ERROR: [%s]. Retry again after 30 seconds. Remaining retry count [%d]",
                            t.sError.c_str(), m_retry);

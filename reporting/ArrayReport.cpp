@@ -131,6 +131,26 @@ void RegisterPools(ArrayTurn &turn, int arrayValue,
     }
 }
 
+// The interface type of the turn's connection; false (logged with the array's text) when the
+// array did not tell it. Which connection may speak for the pools then is not known.
+bool ReadInterfaceType(ArrayTurn &turn, MOInterfaceType &type, const char *pool) {
+    if (turn.pOntap->GetInterfaceType(type))
+        return true;
+    std::string error;
+    turn.pOntap->GetLastError(error);
+    if (pool)
+        EvDebug().DebugLvl(kArrayReportTag, -1, turn.llJobId,
+                           "Failed to get the interface type of array[%s]: %s. Storage pool[%s] "
+                           "keeps its state.",
+                           turn.sArrayName.c_str(), error.c_str(), pool);
+    else
+        EvDebug().DebugLvl(kArrayReportTag, -1, turn.llJobId,
+                           "Failed to get the interface type of array[%s]: %s.",
+                           turn.sArrayName.c_str(), error.c_str());
+    type = MO_INTERFACE_UNKNOWN;
+    return false;
+}
+
 enum class PoolOnArray { Found, Gone, Unknown };
 
 // The pool's aggregate as the array answers now; on a vserver through the cluster. Gone
@@ -142,7 +162,8 @@ PoolOnArray ReadPoolAggregate(ArrayTurn &turn, const ReportCredentials &credenti
     int answered = turn.pOntap->GetAggrInfo(details, pool);
     lastError = turn.pOntap->GetLastError();
     MOInterfaceType type = MO_INTERFACE_UNKNOWN;
-    turn.pOntap->GetInterfaceType(type);
+    if (!ReadInterfaceType(turn, type, pool.c_str()))
+        return PoolOnArray::Unknown;
     if (type == MO_INTERFACE_VSERVER) {
         ManageONTAP cluster(turn.llJobId);
         cluster.SetConnectType(MONTAP_CONNECT_HTTP);
@@ -259,7 +280,7 @@ void ReportArray(KDUint64 jobId, KDSO::VolSnapArrayInfo *report, KDSO::KDOSUtil 
     ReportSystemInformation(ontap, array);
     ReportAdminConsole(turn, array);
     MOInterfaceType type = MO_INTERFACE_UNKNOWN;
-    ontap.GetInterfaceType(type);
+    ReadInterfaceType(turn, type, nullptr);
     const bool onVserver = type == MO_INTERFACE_VSERVER;
     std::vector<MOAggregateInfo> aggregates;
     if (!ListAggregates(turn, credentials, onVserver, aggregates, array))

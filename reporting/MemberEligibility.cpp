@@ -55,8 +55,9 @@ bool FetchDataset(ManageONTAPDFMBase *dfm, bool serviceModel, const std::string 
         dataset = listed.front();
         return true;
     }
-    // The server's last error speaks only for a call that failed.
-    const bool gone = result == 1 || dfm->GetOntap().GetLastError() == MO_ERR_NO_DATASET;
+    // The server's last error speaks only for a call that failed; a listing that answers
+    // nothing says nothing about the dataset, and the member stays.
+    const bool gone = result != 1 && dfm->GetOntap().GetLastError() == MO_ERR_NO_DATASET;
     if (!gone) {
         log.DebugLvl(kTag, -1, "Failed to get members for DSId[%s], SSId[%s]", datasetId.c_str(),
                      serviceId.c_str());
@@ -87,7 +88,9 @@ bool FetchDataset(ManageONTAPDFMBase *dfm, bool serviceModel, const std::string 
     return true;
 }
 
-void NodeNames(ManageONTAPDFMBase *dfm, bool serviceModel, const std::string &serviceId,
+// The second and third node names; false when the storage service could not be read, so that
+// which copies to examine is not known.
+bool NodeNames(ManageONTAPDFMBase *dfm, bool serviceModel, const std::string &serviceId,
                const DataSetInfo &dataset, std::string &second, std::string &third) {
     EvDebug log;
     if (!serviceModel) {
@@ -100,11 +103,18 @@ void NodeNames(ManageONTAPDFMBase *dfm, bool serviceModel, const std::string &se
                 log.DebugLvl(kTag, 0, "Third node name = [%s]", third.c_str());
             }
         }
-        return;
+        return true;
     }
     std::vector<StorageServiceInfo> services;
-    if (dfm->DFMStorageServiceList(services, serviceId) != 1 || services.size() != 1)
-        return;
+    const int listed = dfm->DFMStorageServiceList(services, serviceId);
+    if (listed != 1 || services.size() != 1) {
+        std::string error = "the server listed " + std::to_string(services.size()) + " records";
+        if (listed != 1)
+            dfm->GetOntap().GetLastError(error);
+        log.DebugLvl(kTag, -1, "Failed to get storage service[%s]: %s. The dataset member is kept.",
+                     serviceId.c_str(), error.c_str());
+        return false;
+    }
     const std::vector<StgSrvcConnectionInfo> &connections = services.front().vConnections;
     for (const StgSrvcConnectionInfo &connection : connections)
         if (connection.sSrcNodeName == kPrimaryNode) {
@@ -113,13 +123,14 @@ void NodeNames(ManageONTAPDFMBase *dfm, bool serviceModel, const std::string &se
             break;
         }
     if (connections.size() != 2)
-        return;
+        return true;
     for (const StgSrvcConnectionInfo &connection : connections)
         if (connection.sSrcNodeName == second) {
             third = connection.sDstNodeName;
             log.DebugLvl(kTag, 0, "Third node name = [%s]", third.c_str());
             break;
         }
+    return true;
 }
 
 Copy FindSecondary(const DataSetInfo &dataset, const std::string &member, bool serviceModel) {
@@ -249,7 +260,8 @@ bool IsDSMemberPrunable(ManageONTAPDFMBase *dfm, KDSO::KDOSUtil *util,
         return true;
     }
     std::string second, third;
-    NodeNames(dfm, serviceModel, serviceId, dataset, second, third);
+    if (!NodeNames(dfm, serviceModel, serviceId, dataset, second, third))
+        return false;
     Copy primary;
     primary.sMember = memberName;
     Split(primary);

@@ -72,8 +72,18 @@ bool IsValidSnapshotPresent(ManageONTAPDFMBase *dfm, KDSO::KDOSUtil *util,
     }
     std::string path = volume;
     if (ontap->IsCluster()) {
+        // Without the vserver's name the path names no volume, and an array that answers
+        // "no such volume" would let a volume holding backups go.
         MOSystemInfo system;
-        ontap->GetSystemInformation(system);
+        if (!ontap->GetSystemInformation(system) || system.sSystemName.empty()) {
+            std::string error;
+            ontap->GetLastError(error);
+            log.DebugLvl(kTag, 0, jobId,
+                         "Failed to read the system information of file server[%s]: %s. "
+                         "Volume[%s] is kept.",
+                         fileServer.c_str(), error.c_str(), volume.c_str());
+            return true;
+        }
         path = "/" + system.sSystemName + "/" + volume;
     }
     std::vector<SnapShotInfo_t> snapshots;

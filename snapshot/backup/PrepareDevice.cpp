@@ -30,6 +30,12 @@ void Log(KDSO::SnapInfo *item, int level, const std::string &text) {
     item->LogMessage(level, kTag.c_str(), "%s", text.c_str());
 }
 
+// The host's id of the snapshot request cannot be read: no snapshot name can be formed.
+void ReportSnapUuidUnreadable(const PreparedDevice &device) {
+    ReportFailure(device.item, HOST_ERR_SNAPSHOT_FAILED,
+                  kTag + ": Error:Unable to get the SnapUUID for device [" + device.device + "].");
+}
+
 // Steps 1 and 2: the item's start state and its source device.
 bool StartDevice(PrepareCallState &call, PreparedDevice &device) {
     KDSO::SnapInfo *item = device.item;
@@ -41,7 +47,7 @@ bool StartDevice(PrepareCallState &call, PreparedDevice &device) {
         call.cloneJob = true;
     if (GetSnapInfoData(item, NASNAPINFO_SOURCE_DEVICE, device.device))
         return true;
-    Log(item, 2, "Error:Unable to get the src device to be prepared");
+    LogFailure(item, HOST_ERR_SNAPSHOT_FAILED, "Error:Unable to get the src device to be prepared");
     return false;
 }
 
@@ -101,8 +107,7 @@ DeviceOutcome PrepareProductClone(PrepareCallState &call, PreparedDevice &device
     }
     std::string snapUUID;
     if (!ReadItemTextInto(call.buffer, item, &KDSO::SnapInfo::GetSnapUUID, snapUUID)) {
-        Report(item, 2,
-               kTag + ": Error:Unable to get the SnapUUID for device [" + device.device + "].");
+        ReportSnapUuidUnreadable(device);
         return DeviceOutcome::Failed;
     }
     std::string newName;
@@ -195,7 +200,8 @@ ManageONTAP *Connect(PrepareCallState &call, PreparedDevice &device) {
     call.ontapMajor = major;
     call.ontapMinor = minor;
     if (major < 8 || (major == 8 && minor < 2)) {
-        LogFailure(item, 0,
+        // An unsupported array is a layout the job cannot have: the item says so with a code.
+        LogFailure(item, HOST_ERR_STORAGE_LAYOUT,
                    "Snap backup for NetApp cluster mode is supported only for Ontap version 8.2 "
                    "and later.");
         return nullptr;
@@ -248,6 +254,43 @@ void ReadSwitch(const PreparedDevice &device, KDSO::SnapInfo *firstItem, const c
     }
 }
 
+// The steps of the device phase for one device.
+DeviceOutcome PrepareDeviceSteps(PrepareCallState &call, PreparedDevice &device,
+                                 KDSO::SnapInfo *firstItem) {
+    KDSO::SnapInfo *item = device.item;
+    if (!StartDevice(call, device))
+        return DeviceOutcome::Failed;
+    if (item->IsOptionSet(SNAP_OPT_LREP_DESTINATION)) {
+        if (!LocateReplicationDestination(call, device))
+            return DeviceOutcome::Failed;
+    } else {
+        if (!Identify(call, device))
+            return DeviceOutcome::Failed;
+        if (item->IsOptionSet(SNAP_OPT_PRODUCT_CLONE))
+            return PrepareProductClone(call, device);
+    }
+    const DeviceOutcome cloneVolume = CheckProductCloneVolume(device);
+    if (cloneVolume != DeviceOutcome::Continue)
+        return cloneVolume;
+    if (!FindArrayEntry(call, device))
+        return DeviceOutcome::Failed;
+    if (!GetSnapInfoData(item, NASNAPINFO_SNAP_UUID, device.snapUUID)) {
+        ReportSnapUuidUnreadable(device);
+        return DeviceOutcome::Failed;
+    }
+    ManageONTAP *ontap = Connect(call, device);
+    if (!ontap)
+        return DeviceOutcome::Failed;
+    GetSnapName(device.snapUUID, call.startTime, 1, device.snapName, call.lrep);
+    const DeviceOutcome located = PrepareByType(call, device, *ontap);
+    if (located != DeviceOutcome::Continue)
+        return located;
+    RecordLocation(device);
+    ReadSwitch(device, firstItem, kScheduleConfig, call.turnOffSchedule);
+    ReadSwitch(device, firstItem, kAutodeleteConfig, call.turnOffAutodelete);
+    return DeviceOutcome::Prepared;
+}
+
 } // namespace
 
 void ReportFailure(KDSO::SnapInfo *item, int code, const std::string &text) {
@@ -269,10 +312,11 @@ DeviceOutcome CheckProductCloneVolume(PreparedDevice &device) {
     if (device.volume.find("_KDclone") == std::string::npos)
         return DeviceOutcome::Continue;
     KDSO::SnapInfo *item = device.item;
-    Report(item, 2,
-           kTag + ": Error: NetApp volume  [" + device.volume +
-               "] is a clone volume created by Orvanta. Clones created by Orvanta are "
-               "temporary and are not supported for Keelwarden operation.");
+    const std::string refusal = kTag + ": Error: NetApp volume  [" + device.volume +
+                                "] is a clone volume created by Orvanta. Clones created by "
+                                "Orvanta are temporary and are not supported for Keelwarden "
+                                "operation.";
+    Report(item, 2, refusal);
     int allowClones = 0;
     GetRegInt(nullptr, "nNetAppSnapAllowOrvantaClones", &allowClones);
     if (allowClones >= 1) {
@@ -280,6 +324,8 @@ DeviceOutcome CheckProductCloneVolume(PreparedDevice &device) {
                "RegKey to allow Orvanta Clones to be part of Keelwarden operation is set. ");
         return DeviceOutcome::Continue;
     }
+    // Skipped or failed, the device is not prepared and carries the refusal as its reason.
+    item->SetErrorCode(HOST_ERR_STORAGE_LAYOUT, refusal.c_str());
     if (IsSnapActionFlagSet(item, SNAP_ACTION_PARTIAL_PREPARE_SUCCESS)) {
         Report(item, 2, "Prepare failed for volume, continue as partial success flag is set");
         return DeviceOutcome::Skipped;
@@ -287,42 +333,13 @@ DeviceOutcome CheckProductCloneVolume(PreparedDevice &device) {
     return DeviceOutcome::Failed;
 }
 
-DeviceOutcome PrepareDevice(PrepareCallState &call, KDSO::SnapInfo *item,
-                            KDSO::SnapInfo *firstItem) {
+DeviceOutcome PrepareDevice(PrepareCallState &call, KDSO::SnapInfo *item, KDSO::SnapInfo *firstItem,
+                            std::string &sourceDevice) {
     PreparedDevice device;
     device.item = item;
-    if (!StartDevice(call, device))
-        return DeviceOutcome::Failed;
-    if (item->IsOptionSet(SNAP_OPT_LREP_DESTINATION)) {
-        if (!LocateReplicationDestination(call, device))
-            return DeviceOutcome::Failed;
-    } else {
-        if (!Identify(call, device))
-            return DeviceOutcome::Failed;
-        if (item->IsOptionSet(SNAP_OPT_PRODUCT_CLONE))
-            return PrepareProductClone(call, device);
-    }
-    const DeviceOutcome cloneVolume = CheckProductCloneVolume(device);
-    if (cloneVolume != DeviceOutcome::Continue)
-        return cloneVolume;
-    if (!FindArrayEntry(call, device))
-        return DeviceOutcome::Failed;
-    if (!GetSnapInfoData(item, NASNAPINFO_SNAP_UUID, device.snapUUID)) {
-        Report(item, 2,
-               kTag + ": Error:Unable to get the SnapUUID for device [" + device.device + "].");
-        return DeviceOutcome::Failed;
-    }
-    ManageONTAP *ontap = Connect(call, device);
-    if (!ontap)
-        return DeviceOutcome::Failed;
-    GetSnapName(device.snapUUID, call.startTime, 1, device.snapName, call.lrep);
-    const DeviceOutcome located = PrepareByType(call, device, *ontap);
-    if (located != DeviceOutcome::Continue)
-        return located;
-    RecordLocation(device);
-    ReadSwitch(device, firstItem, kScheduleConfig, call.turnOffSchedule);
-    ReadSwitch(device, firstItem, kAutodeleteConfig, call.turnOffAutodelete);
-    return DeviceOutcome::Prepared;
+    const DeviceOutcome outcome = PrepareDeviceSteps(call, device, firstItem);
+    sourceDevice = device.device;
+    return outcome;
 }
 
 // ---- stored values

@@ -28,9 +28,10 @@ struct PreparedDevice {
 };
 
 // Runs the device phase for item; firstItem (the call's first item) receives the lines about
-// the per-array switches.
-DeviceOutcome PrepareDevice(PrepareCallState &call, KDSO::SnapInfo *item,
-                            KDSO::SnapInfo *firstItem);
+// the per-array switches. sourceDevice receives the device as the host names it (empty when
+// it could not be read).
+DeviceOutcome PrepareDevice(PrepareCallState &call, KDSO::SnapInfo *item, KDSO::SnapInfo *firstItem,
+                            std::string &sourceDevice);
 
 // ---- pieces shared by the device phase and its type branches (PrepareDeviceNas.cpp)
 

@@ -10,9 +10,27 @@
 #include "snapshot/PresentItems.h"
 #include "snapshot/backup/VolumePhase.h"
 
+#include <string>
 #include <vector>
 
 namespace {
+
+// The devices after the one that ended the call are not prepared: each is marked so and told
+// where preparation stopped. The mark matters: a device left at the host's state would be
+// snapped under whatever location an earlier job left on it, so that two backups would share
+// one snapshot name.
+void ReportNotReached(KDSO::SnapInfo **items, std::int16_t failed, std::int16_t count,
+                      const std::string &device) {
+    const std::string text = device.empty()
+                                 ? "Not prepared: preparation stopped at item [" +
+                                       std::to_string(failed + 1) +
+                                       "] of the job, whose source device could not be read."
+                                 : "Not prepared: preparation stopped at device [" + device + "].";
+    for (std::int16_t i = static_cast<std::int16_t>(failed + 1); i < count; ++i) {
+        items[i]->SetStatus(KDSO::SNAP_STATUS_PREPARE_FAILED);
+        ReportFailure(items[i], HOST_ERR_SNAPSHOT_FAILED, text);
+    }
+}
 
 // The device phase over the items in order, then, when no device failed, the volume phase.
 void PrepareItems(PrepareCallState &call, KDSO::SnapInfo **items, std::int16_t count) {
@@ -20,9 +38,12 @@ void PrepareItems(PrepareCallState &call, KDSO::SnapInfo **items, std::int16_t c
     log.DebugLvl(kPrepareTag, 0, call.jobId, "Preparing [%d] devices for NetApp snapshot.",
                  static_cast<int>(count));
     for (std::int16_t i = 0; i < count; ++i) {
-        const DeviceOutcome outcome = PrepareDevice(call, items[i], items[0]);
-        if (outcome == DeviceOutcome::Failed)
+        std::string device;
+        const DeviceOutcome outcome = PrepareDevice(call, items[i], items[0], device);
+        if (outcome == DeviceOutcome::Failed) {
+            ReportNotReached(items, i, count, device);
             return;
+        }
         if (outcome == DeviceOutcome::Prepared)
             ++call.preparedCount;
     }

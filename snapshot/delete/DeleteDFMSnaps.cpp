@@ -3,6 +3,8 @@
 #include "host/HostVocabulary.h"
 #include "identify/DfmSnapLocation.h"
 #include "kd/EvDebug.h"
+#include "ontap/OntapErrors.h"
+#include "snapshot/delete/DeleteOutcome.h"
 
 #include <string>
 
@@ -18,15 +20,23 @@ struct Location {
 
 // One node of the list on its way through the deletion.
 struct DfmSnap {
+    DfmSnap(const DeleteSnapDFMServerInfo &s, const DeleteSnapFilerInfo &f, const DeleteSnapNode &n,
+            ManageONTAPDFMBase *d, DeletedSnapshots &deleted)
+        : server(s), filer(f), node(n), dfm(d), deletedHere(deleted) {}
+
     const DeleteSnapDFMServerInfo &server;
     const DeleteSnapFilerInfo &filer;
     const DeleteSnapNode &node;
     ManageONTAPDFMBase *dfm = nullptr;
+    DeletedSnapshots &deletedHere; // by the file-server step of earlier items of the call
     ManageONTAP *ontap = nullptr;
     bool secondary = false;
     bool isBase = false;
     bool done = false;
     bool counted = false;
+    // Why the item is not deleted, for the item's error code and text.
+    int code = 0;
+    std::string reason;
 };
 
 void Log(KDUint64 jobId, int level, const std::string &text) {
@@ -37,7 +47,25 @@ const std::string &ServerName(const DfmSnap &snap) {
     return snap.server.stDFMServerCreds.sArrayName;
 }
 
-void CheckBase(KDUint64 jobId, DfmSnap &snap) {
+// The reason of a failed step, in brackets, with the error text when there is one.
+std::string Reason(const std::string &step, const std::string &errorText) {
+    return "Reason [" + step + (errorText.empty() ? "" : ": " + errorText) + "]";
+}
+
+// Records why the step failed, with the management server's last error.
+void ServerStepFailed(DfmSnap &snap, const std::string &step) {
+    std::string text;
+    snap.code = DeleteErrorCode(snap.dfm->GetOntap().GetLastError(text));
+    snap.reason = Reason(step, text);
+}
+
+bool DeletedEarlier(const DfmSnap &snap) {
+    return snap.deletedHere.Has(snap.filer.stFilerCreds.sArrayName, snap.node.sVolumeName,
+                                snap.node.sSnapName);
+}
+
+// False when the array did not answer: the snapshot is then kept and the item fails.
+bool CheckBase(KDUint64 jobId, DfmSnap &snap) {
     const std::string snapshot =
         "snapshot:[" + snap.node.sSnapName + "]  on volume:[" + snap.node.sVolumeName + "]";
     const std::string Snapshot =
@@ -45,18 +73,42 @@ void CheckBase(KDUint64 jobId, DfmSnap &snap) {
     bool isBase = false;
     if (snap.ontap->IsSnapshotSnapVaultBaseSnap(snap.node.sVolumeName, snap.node.sSnapName,
                                                 isBase) != 1) {
+        if (snap.ontap->GetLastError() == MO_ERR_NOT_FOUND && DeletedEarlier(snap)) {
+            Log(jobId, 0, Snapshot + " was deleted for an earlier item.");
+            return true;
+        }
         Log(jobId, -1, "Unable to determine if " + snapshot + " is a SnapVault base snapshot.");
-        return;
+        std::string text;
+        snap.code = DeleteErrorCode(snap.ontap->GetLastError(text));
+        snap.reason = Reason("Unable to determine if it is a SnapVault base snapshot", text);
+        return false;
     }
     snap.isBase = isBase;
     Log(jobId, -1,
         Snapshot +
             (isBase ? " is a SnapVault base snapshot." : " is *NOT* a SnapVault base snapshot."));
+    return true;
+}
+
+// One backup instance let go by the server; one the server no longer has (54) is gone
+// already, as when another item of the same snapshot deleted it.
+bool DeleteBackupInstance(KDUint64 jobId, DfmSnap &snap, std::int32_t id) {
+    if (snap.dfm->DFMDeleteBackupInstance(id) == 1)
+        return true;
+    if (snap.dfm->GetOntap().GetLastError() == MO_ERR_NOT_FOUND_ON_SERVER) {
+        Log(jobId, 0,
+            "Backup instance id :[" + std::to_string(id) + "] is no longer on DFM server :[" +
+                ServerName(snap) + "].");
+        return true;
+    }
+    ServerStepFailed(snap, "Backup instance [" + std::to_string(id) + "] not deleted");
+    return false;
 }
 
 // Kind 1: the server deletes the node's backup instances.
 void DeleteBackupInstances(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedCount) {
-    CheckBase(jobId, snap);
+    if (!CheckBase(jobId, snap))
+        return;
     KDSO::SnapInfo *item = snap.node.pSnapInfo;
     const bool keepInstances = item->IsOptionSet(SNAP_OPT_LREP_DESTINATION) &&
                                !item->IsOptionSet(SNAP_OPT_DFM_LREP_DELETE);
@@ -71,7 +123,7 @@ void DeleteBackupInstances(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedC
         }
         Log(jobId, 0, "Deleting " + instance);
         deletedAny = true;
-        if (snap.dfm->DFMDeleteBackupInstance(id) != 1)
+        if (!DeleteBackupInstance(jobId, snap, id))
             snap.done = false;
     }
     if (snap.isBase && deletedAny && snap.done) {
@@ -96,17 +148,30 @@ void LogMove(KDUint64 jobId, const DfmSnap &snap, const Location &moved) {
 }
 
 // The server did not find the snapshot at its place: try where it moved it.
-void FollowMove(KDUint64 jobId, DfmSnap &snap, Location &moved) {
+// False when the server could not say where the backup is: it may lie elsewhere, so the
+// snapshot is not taken for gone.
+bool FollowMove(KDUint64 jobId, DfmSnap &snap, Location &moved) {
     const DeleteSnapNode &node = snap.node;
+    bool answered = false;
     if (!CheckIfDFMSnapHasMoved(jobId, node.pSnapInfo, node.pOSUtil, snap.server.stDFMServerCreds,
                                 0, node.sDataSetId, node.sStorageServiceId,
                                 node.sStorageServiceNodeId, node.stPrimaryCreds,
                                 node.sPrimaryVolumeName, node.sPrimarySnapName, node.sPrimaryPath,
-                                moved.creds, moved.volume, moved.snapName, moved.path) ||
-        !Moved(moved, snap))
-        return;
+                                moved.creds, moved.volume, moved.snapName, moved.path, &answered) ||
+        !Moved(moved, snap)) {
+        if (!answered) {
+            snap.code = HOST_ERR_ARRAY_NOT_REACHABLE;
+            snap.reason = "Reason [The snapshot is not at its recorded place and the OCUM server "
+                          "could not say where the backup is now]";
+        }
+        return answered;
+    }
     LogMove(jobId, snap, moved);
     snap.done = snap.dfm->DFMMarkSnapshotForDeletion(moved.creds, moved.path, moved.snapName) == 1;
+    if (!snap.done)
+        ServerStepFailed(snap, "The OCUM server did not mark the moved snapshot at [" +
+                                   moved.creds.sArrayName + ":" + moved.path + "] for deletion");
+    return true;
 }
 
 // The snapshot is not found anywhere: gone for good while its volume is healthy.
@@ -124,10 +189,13 @@ void CheckVolume(KDUint64 jobId, DfmSnap &snap, const Location &moved) {
                     "]. Treating snap deletion as success since snapshot not found.");
             snap.done = true;
         } else {
-            Log(jobId, 0,
-                where + " is not online as per OCUM server[" + ServerName(snap) +
-                    "] and hence the snapshot cannot be marked for deletion. Snap "
-                    "deletion will be tried on next attempt.");
+            const std::string text = where + " is not online as per OCUM server[" +
+                                     ServerName(snap) +
+                                     "] and hence the snapshot cannot be marked for deletion. "
+                                     "Snap deletion will be tried on next attempt.";
+            Log(jobId, 0, text);
+            snap.code = HOST_ERR_VOLUME_OFFLINE;
+            snap.reason = "Reason [" + text + "]";
         }
     } else if (snap.dfm->GetOntap().GetLastError() == MO_ERR_NO_VOLUME) {
         Log(jobId, 0,
@@ -143,10 +211,12 @@ void MarkForDeletion(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedCount) 
     Location moved{snap.filer.stFilerCreds, node.sVolumeName, node.sSnapName, node.sPath};
     snap.done = snap.dfm->DFMMarkSnapshotForDeletion(snap.filer.stFilerCreds, node.sPath,
                                                      node.sSnapName) == 1;
+    if (!snap.done)
+        ServerStepFailed(snap, "The OCUM server did not mark the snapshot for deletion");
     if (!snap.done && snap.dfm->GetOntap().GetLastError() == MO_ERR_NOT_FOUND_ON_SERVER) {
-        if (snap.secondary)
-            FollowMove(jobId, snap, moved);
-        if (!snap.done && snap.dfm->GetOntap().GetLastError() == MO_ERR_NOT_FOUND_ON_SERVER)
+        const bool answered = !snap.secondary || FollowMove(jobId, snap, moved);
+        if (answered && !snap.done &&
+            snap.dfm->GetOntap().GetLastError() == MO_ERR_NOT_FOUND_ON_SERVER)
             CheckVolume(jobId, snap, moved);
     }
     if (!snap.done)
@@ -163,18 +233,34 @@ void DeleteOnFileServer(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedCoun
     const DeleteSnapNode &node = snap.node;
     const std::string &array = snap.filer.stFilerCreds.sArrayName;
     bool busy = false;
-    const bool deleted = snap.ontap->DeleteOntapSnap(node.sVolumeName, node.sSnapName, busy) == 1;
+    bool deleted = snap.ontap->DeleteOntapSnap(node.sVolumeName, node.sSnapName, busy) == 1;
+    if (deleted)
+        snap.deletedHere.Add(array, node.sVolumeName, node.sSnapName);
+    else if (snap.ontap->GetLastError() == MO_ERR_NOT_FOUND && DeletedEarlier(snap)) {
+        Log(jobId, 0,
+            "Snapshot:[" + node.sSnapName + "] on volume:[" + node.sVolumeName +
+                "] was deleted for an earlier item.");
+        deleted = true;
+    }
     if (!deleted && !snap.secondary) {
         std::string text;
         const int error = snap.ontap->GetLastError(text);
         Log(jobId, -1, text);
+        snap.code = DeleteErrorCode(error);
+        snap.reason = "Failed to delete snapshot:[" + node.sSnapName + "] of volume:[" +
+                      node.sVolumeName + "] on file server:[" + array + "]. " +
+                      Reason("The file server refused the deletion", text);
         if (error == MO_ERR_SNAPSHOT_BUSY)
             Log(jobId, -1,
                 "Snapshot [" + node.sSnapName + "] on volume [" + node.sVolumeName +
                     "], file server [" + array + "]: " +
                     "Error:Unable to delete snap because snap is busy, continuing "
                     "with the next snap");
-        node.pSnapInfo->SetStatus(KDSO::SNAP_STATUS_DELETE_FAILED);
+        // Marked for deletion on the server, but still on the file server: not deleted.
+        if (snap.counted)
+            --deletedCount;
+        snap.counted = false;
+        FailDeleteItem(node.pSnapInfo, snap.code, snap.reason);
         return;
     }
     if (!deleted)
@@ -189,13 +275,24 @@ void DeleteOnFileServer(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedCoun
     snap.counted = true;
 }
 
+std::string FailureLine(const DfmSnap &snap) {
+    return "Error:Unable to delete DFM snap:[" + snap.node.sSnapName + "] on volume [" +
+           snap.node.sVolumeName + "], filer [" + snap.filer.stFilerCreds.sArrayName +
+           "], DFM Server [" + ServerName(snap) + "]";
+}
+
 void DeleteOne(KDUint64 jobId, NAConnectionObjectCache &cache, eDFMType kind, DfmSnap &snap,
                std::int16_t &deletedCount) {
     const DeleteSnapNode &node = snap.node;
     const std::string &array = snap.filer.stFilerCreds.sArrayName;
     snap.ontap = cache.GetOntapConnectionObject(array, node.pSnapInfo, 0, MONTAP_CONNECT_HTTP);
     if (!snap.ontap || snap.ontap->OpenConnection() != 1) {
-        Log(jobId, -1, "Failed to get connection object for file server[" + array + "]");
+        const std::string line = "Failed to get connection object for file server[" + array + "]";
+        Log(jobId, -1, line);
+        std::string text;
+        const int error = snap.ontap ? snap.ontap->GetLastError(text) : kNoConnectionObjectError;
+        FailDeleteItem(node.pSnapInfo, DeleteErrorCode(error),
+                       FailureLine(snap) + ". " + Reason(line, text));
         return;
     }
     snap.secondary = (node.pSnapInfo->GetOptions() & SNAP_OPTIONS_SECONDARY_COPY) != 0;
@@ -204,14 +301,21 @@ void DeleteOne(KDUint64 jobId, NAConnectionObjectCache &cache, eDFMType kind, Df
     else
         MarkForDeletion(jobId, snap, deletedCount);
     if (!snap.done) {
-        Log(jobId, -1,
-            "Error:Unable to delete DFM snap:[" + node.sSnapName + "] on volume [" +
-                node.sVolumeName + "], filer [" + array + "], DFM Server [" + ServerName(snap) +
-                "]");
-        node.pSnapInfo->SetStatus(KDSO::SNAP_STATUS_DELETE_FAILED);
+        Log(jobId, -1, FailureLine(snap));
+        FailDeleteItem(node.pSnapInfo, snap.code ? snap.code : HOST_ERR_SNAPSHOT_FAILED,
+                       FailureLine(snap) + ". " + snap.reason);
     } else if (!snap.ontap->IsCluster() && !snap.isBase) {
         DeleteOnFileServer(jobId, snap, deletedCount);
     }
+}
+
+// Every snapshot of a management server that cannot be reached stays where it is.
+void FailServerItems(const DeleteSnapDFMServerInfo &server, const std::string &line) {
+    for (const DeleteSnapFilerInfo &filer : server.vFilers)
+        for (const DeleteSnapNode &node : filer.vSnaps)
+            FailDeleteItem(node.pSnapInfo, HOST_ERR_ARRAY_NOT_REACHABLE,
+                           "Snapshot:[" + node.sSnapName + "] on volume:[" + node.sVolumeName +
+                               "] not deleted. Reason [" + line + "]");
 }
 
 } // namespace
@@ -223,19 +327,21 @@ std::int16_t DeleteDFMSnaps(const std::vector<DeleteSnapDFMServerInfo> &list, KD
         return 0;
     }
     std::int16_t deletedCount = 0;
+    DeletedSnapshots deletedHere;
     for (const DeleteSnapDFMServerInfo &server : list) {
         const std::string &name = server.stDFMServerCreds.sArrayName;
         eDFMType kind = DFM_TYPE_NONE;
         ManageONTAPDFMBase *dfm = cache.GetOCUMConnectionObject(name, kind, 0);
         if (!dfm) {
-            Log(jobId, 0,
-                "Failed to create ontap object for oncommand server:[" +
-                    (name.empty() ? std::string("EMPTY") : name) + "].");
+            const std::string line = "Failed to create ontap object for oncommand server:[" +
+                                     (name.empty() ? std::string("EMPTY") : name) + "].";
+            Log(jobId, 0, line);
+            FailServerItems(server, line);
             continue;
         }
         for (const DeleteSnapFilerInfo &filer : server.vFilers) {
             for (const DeleteSnapNode &node : filer.vSnaps) {
-                DfmSnap snap{server, filer, node, dfm};
+                DfmSnap snap(server, filer, node, dfm, deletedHere);
                 DeleteOne(jobId, cache, kind, snap, deletedCount);
             }
         }

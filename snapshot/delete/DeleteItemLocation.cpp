@@ -22,9 +22,10 @@ void ReportUnreadableLocation(KDSO::SnapInfo *item) {
     item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text);
 }
 
-void ReportNoFilerAndVolume(KDSO::SnapInfo *item, const char *tag) {
+std::string ReportNoFilerAndVolume(KDSO::SnapInfo *item, const char *tag) {
     const std::string text = std::string(tag) +
                              ": Error:Unable to get the filer and volume information from the "
                              "snap information";
     item->ReportMessage(2, text.c_str());
+    return text;
 }

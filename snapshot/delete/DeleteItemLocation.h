@@ -39,5 +39,6 @@ bool ReadDfmItemLocation(KDUint64 jobId, KDSO::SnapInfo *item, KDSO::KDOSUtil *u
 // Reports "Unable to get snapshot information stored in db." at level 2, with error 60528.
 void ReportUnreadableLocation(KDSO::SnapInfo *item);
 
-// Reports at level 2 that the file server and volume cannot be derived, under tag.
-void ReportNoFilerAndVolume(KDSO::SnapInfo *item, const char *tag);
+// Reports at level 2 that the file server and volume cannot be derived, under tag; returns the
+// text reported.
+std::string ReportNoFilerAndVolume(KDSO::SnapInfo *item, const char *tag);

@@ -25,13 +25,13 @@ DeleteSnapFilerInfo &FilerEntry(std::vector<DeleteSnapFilerInfo> &list,
 
 } // namespace
 
-void AddSnapToRegSnapDeleteList(std::vector<DeleteSnapFilerInfo> &list,
+bool AddSnapToRegSnapDeleteList(std::vector<DeleteSnapFilerInfo> &list,
                                 const _NAArrayNameAndCreds &creds, const std::string &volume,
                                 const std::string &path, const std::string &snapName,
                                 KDSO::SnapInfo *item) {
     if (!HasLogin(creds) || volume.empty() || snapName.empty() || path.empty() || !item) {
         EvDebug().Debug("AddSnapToRegSnapDeleteList", "%s", "Invalid Parameters.");
-        return;
+        return false;
     }
     DeleteSnapNode node;
     node.sVolumeName = volume;
@@ -39,9 +39,10 @@ void AddSnapToRegSnapDeleteList(std::vector<DeleteSnapFilerInfo> &list,
     node.pSnapInfo = item;
     node.sPath = path;
     FilerEntry(list, creds).vSnaps.push_back(node);
+    return true;
 }
 
-void AddSnapToDFMSnapDeleteList(std::vector<DeleteSnapDFMServerInfo> &list,
+bool AddSnapToDFMSnapDeleteList(std::vector<DeleteSnapDFMServerInfo> &list,
                                 const _NAArrayNameAndCreds &serverCreds,
                                 const _NAArrayNameAndCreds &filerCreds, const std::string &volume,
                                 const std::string &path, const std::string &snapName,
@@ -54,7 +55,7 @@ void AddSnapToDFMSnapDeleteList(std::vector<DeleteSnapDFMServerInfo> &list,
     if (!HasLogin(serverCreds) || !HasLogin(filerCreds) || volume.empty() || snapName.empty() ||
         !item) {
         EvDebug().Debug("AddSnapToDFMSnapDeleteList", "%s", "Invalid Parameters.");
-        return;
+        return false;
     }
     DeleteSnapNode node;
     node.sVolumeName = volume;
@@ -74,4 +75,5 @@ void AddSnapToDFMSnapDeleteList(std::vector<DeleteSnapDFMServerInfo> &list,
     DeleteSnapDFMServerInfo &server =
         FindOrAppend(list, &DeleteSnapDFMServerInfo::stDFMServerCreds, serverCreds);
     FilerEntry(server.vFilers, filerCreds).vSnaps.push_back(node);
+    return true;
 }

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+// Both return false when they reject the item (nothing is added).
+//
 // Appends a node (volume, snapshot, path, item) under the file server's entry. Rejects, with
 // the debug line "Invalid Parameters.", credentials without name, login or password, an empty
 // volume, snapshot name or path, or a null item.
-void AddSnapToRegSnapDeleteList(std::vector<DeleteSnapFilerInfo> &list,
+bool AddSnapToRegSnapDeleteList(std::vector<DeleteSnapFilerInfo> &list,
                                 const _NAArrayNameAndCreds &creds, const std::string &volume,
                                 const std::string &path, const std::string &snapName,
                                 KDSO::SnapInfo *item);
@@ -20,7 +22,7 @@ void AddSnapToRegSnapDeleteList(std::vector<DeleteSnapFilerInfo> &list,
 // Appends a node, with the DFM flag and every OCUM/DFM field, under the management server's
 // entry and its file server's. Rejects as above, except that the path may be empty; both the
 // server's and the file server's credentials need name, login and password.
-void AddSnapToDFMSnapDeleteList(std::vector<DeleteSnapDFMServerInfo> &list,
+bool AddSnapToDFMSnapDeleteList(std::vector<DeleteSnapDFMServerInfo> &list,
                                 const _NAArrayNameAndCreds &serverCreds,
                                 const _NAArrayNameAndCreds &filerCreds, const std::string &volume,
                                 const std::string &path, const std::string &snapName,

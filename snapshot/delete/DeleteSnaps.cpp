@@ -5,9 +5,11 @@
 #include "host/HostVocabulary.h"
 #include "identify/SnapLocation.h"
 #include "kd/EvDebug.h"
+#include "snapshot/PresentItems.h"
 #include "snapshot/delete/DeleteDFMSnaps.h"
 #include "snapshot/delete/DeleteItemLocation.h"
 #include "snapshot/delete/DeleteLists.h"
+#include "snapshot/delete/DeleteOutcome.h"
 #include "snapshot/delete/DeleteRegSnaps.h"
 
 #include <string>
@@ -28,6 +30,15 @@ void MarkDeleted(DeleteCall &call, KDSO::SnapInfo *item) {
     item->SetStatus(KDSO::SNAP_STATUS_DELETED);
     ++call.deletedCount;
 }
+
+// The item's metadata does not say where its snapshot is: it stays at 21 and says so.
+void FailIncompleteLocation(KDSO::SnapInfo *item, const std::string &text) {
+    FailDeleteItem(item, HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text);
+}
+
+const char *const kIncompleteLocation =
+    "Not deleted: the snapshot information stored in db does not name the file server with "
+    "its credentials, the volume, the snapshot and the path.";
 
 // The place the server's snapshot is deleted at: on the secondary copy when the metadata
 // names one there, else on the primary; empty when neither is complete.
@@ -57,29 +68,35 @@ void RouteDfmSnap(DeleteCall &call, KDSO::SnapInfo *item, const DfmItemLocation 
                      "SnapShot contains DFM info. DataSetId[%s] DFM Server Name [%s].",
                      where.dataSetId.c_str(), where.serverCreds.sArrayName.c_str());
     if (where.backupInstanceIds.empty() && where.storageServiceId.empty()) {
-        item->LogMessage(1, kDeleteTag, "%s",
-                         "Failed to fetch metadata from db for secondary snap.");
+        const char *text = "Failed to fetch metadata from db for secondary snap.";
+        item->LogMessage(1, kDeleteTag, "%s", text);
+        FailIncompleteLocation(item, text);
         return;
     }
     for (std::int32_t id : where.backupInstanceIds)
         item->LogMessage(1, kDeleteTag, "Backup instance id [%d]", id);
     const SnapshotPlace target = ChooseDfmTarget(item, where);
-    AddSnapToDFMSnapDeleteList(call.dfmList, where.serverCreds, target.creds, target.volume,
-                               target.path, target.snapName, where.backupInstanceIds,
-                               where.dataSetId, where.storageServiceId, where.storageServiceNodeId,
-                               item, call.util, where.primary.creds, where.primary.volume,
-                               where.primary.path, where.primary.snapName);
+    if (!AddSnapToDFMSnapDeleteList(
+            call.dfmList, where.serverCreds, target.creds, target.volume, target.path,
+            target.snapName, where.backupInstanceIds, where.dataSetId, where.storageServiceId,
+            where.storageServiceNodeId, item, call.util, where.primary.creds, where.primary.volume,
+            where.primary.path, where.primary.snapName))
+        FailIncompleteLocation(item, kIncompleteLocation);
 }
 
 void RouteRegularSnap(DeleteCall &call, KDSO::SnapInfo *item) {
     SnapshotPlace target;
     if (!GetVolumeAndFilerInfoFromSnap(call.jobId, call.util, item, target.creds, target.volume,
                                        target.snapName, target.path, &call.arrayCache, false)) {
-        ReportNoFilerAndVolume(item, kDeleteTag);
+        const std::string text = ReportNoFilerAndVolume(item, kDeleteTag);
+        // The reader may have given its own reason (62005).
+        if (item->GetErrorCode() == 0)
+            FailIncompleteLocation(item, text);
         return;
     }
-    AddSnapToRegSnapDeleteList(call.regularList, target.creds, target.volume, target.path,
-                               target.snapName, item);
+    if (!AddSnapToRegSnapDeleteList(call.regularList, target.creds, target.volume, target.path,
+                                    target.snapName, item))
+        FailIncompleteLocation(item, kIncompleteLocation);
 }
 
 void Route(DeleteCall &call, KDSO::SnapInfo *item, std::int16_t count, bool first) {
@@ -123,10 +140,10 @@ int DeleteSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util
     NAArrayInfoCache arrayCache(jobId);
     NAConnectionObjectCache connections(jobId, util, &arrayCache);
     DeleteCall call{jobId, util, arrayCache, {}, {}};
-    if (!items)
-        count = 0;
-    for (std::int16_t i = 0; i < count; ++i)
-        Route(call, items[i], count, i == 0);
+    // Null entries of the host's array are passed over; they count as not deleted.
+    const std::vector<KDSO::SnapInfo *> present = PresentItems(items, count);
+    for (std::size_t i = 0; i < present.size(); ++i)
+        Route(call, present[i], count, i == 0);
     if (!call.dfmList.empty())
         call.deletedCount = static_cast<std::int16_t>(
             call.deletedCount + DeleteDFMSnaps(call.dfmList, jobId, connections));
@@ -141,6 +158,10 @@ int DeleteSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util
 } // namespace
 
 extern "C" int kdso_deleteSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util) {
+    if (!util) {
+        EvDebug().DebugLvl(kDeleteTag, -1, "%s", "Snap Util object is null");
+        return kResultNoneSucceeded;
+    }
     const KDUint64 jobId = util->getJobId();
     try {
         return DeleteSnaps(items, count, util, jobId);

@@ -1,7 +1,9 @@
 // kdso_deleteSnaps: deletes the hardware snapshots of earlier backups. Every item ends in
 // state 20 (deleted, or nothing to delete: replicated or never created) or 21 (delete
 // failed). Snapshots that an OCUM/DFM server keeps as backups are deleted through the server
-// first, then the others directly on their file servers; the call never stops early.
+// first, then the others directly on their file servers; the call never stops early. An
+// item not deleted carries a code and a text saying why. A null utility object fails the call
+// and touches no item; null items are passed over and count as not deleted.
 #pragma once
 #include "host/KDSOHost.h"
 

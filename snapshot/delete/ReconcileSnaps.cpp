@@ -7,7 +7,9 @@
 #include "identify/DfmSnapLocation.h"
 #include "identify/SnapLocation.h"
 #include "kd/EvDebug.h"
+#include "snapshot/PresentItems.h"
 #include "snapshot/delete/DeleteItemLocation.h"
+#include "snapshot/delete/DeleteOutcome.h"
 
 #include <algorithm>
 #include <string>
@@ -26,8 +28,9 @@ struct ReconcileCall {
 
 typedef SnapshotPlace Target;
 
-// What looking at one place gave.
-enum class Look { Found, NotThere, Unreachable, Unlisted };
+// What looking at one place gave. ServerUnanswered: the snapshot is not at its recorded place
+// and the management server could not say whether it moved the backup.
+enum class Look { Found, NotThere, Unreachable, Unlisted, ServerUnanswered };
 
 bool IsUnreachable(const ReconcileCall &call, const std::string &array) {
     return std::find(call.unreachable.begin(), call.unreachable.end(), array) !=
@@ -68,16 +71,23 @@ bool ListSnapshots(KDSO::SnapInfo *item, ManageONTAP &ontap, const Target &targe
     ontap.SetVolume(ontap.IsCluster() ? target.path : target.volume);
     const bool listed = ontap.GetSnapList(snapshots) == 1;
     std::string error;
+    int number = 0;
     if (!listed)
-        ontap.GetLastError(error);
+        number = ontap.GetLastError(error);
     ontap.SetVolume("");
-    if (!listed)
-        item->LogMessage(1, kReconcileTag,
-                         "Warning:Unable find the snap status for snap:[%s] on volume:[%s] on "
-                         "file server:[%s] : error : [%s]. Continuing with the next snap",
-                         target.snapName.c_str(), target.volume.c_str(),
-                         target.creds.sArrayName.c_str(), error.c_str());
-    return listed;
+    if (listed)
+        return true;
+    item->LogMessage(1, kReconcileTag,
+                     "Warning:Unable find the snap status for snap:[%s] on volume:[%s] on "
+                     "file server:[%s] : error : [%s]. Continuing with the next snap",
+                     target.snapName.c_str(), target.volume.c_str(),
+                     target.creds.sArrayName.c_str(), error.c_str());
+    // Unanswered: the snapshot stays on record, and the item says why it was not checked.
+    const std::string text = "Unable to check snapshot:[" + target.snapName + "] on volume:[" +
+                             target.volume + "] of file server:[" + target.creds.sArrayName +
+                             "]: the snapshots could not be listed. Error[" + error + "]";
+    item->SetErrorCode(DeleteErrorCode(number), text.c_str());
+    return false;
 }
 
 bool Holds(const std::vector<SnapInfo_t> &snapshots, const std::string &name) {
@@ -126,12 +136,13 @@ bool FoundBySuffix(KDSO::SnapInfo *item, const Target &target,
 Look LookWhereMoved(ReconcileCall &call, KDSO::SnapInfo *item, const DfmItemLocation &where,
                     Target &target, ManageONTAP *&ontap, std::vector<SnapInfo_t> &snapshots) {
     Target moved = target;
+    bool answered = false;
     if (!CheckIfDFMSnapHasMoved(
             call.jobId, item, call.util, where.serverCreds, where.FirstBackupInstanceId(),
             where.dataSetId, where.storageServiceId, where.storageServiceNodeId,
             where.primary.creds, where.primary.volume, where.primary.snapName, where.primary.path,
-            moved.creds, moved.volume, moved.snapName, moved.path))
-        return Look::NotThere;
+            moved.creds, moved.volume, moved.snapName, moved.path, &answered))
+        return answered ? Look::NotThere : Look::ServerUnanswered;
     item->LogMessage(1, kReconcileTag, "%s", "Detected that the DFM snapshot has moved.");
     target = moved;
     std::vector<SnapInfo_t> movedList;
@@ -155,6 +166,17 @@ Look Reconcile(ReconcileCall &call, KDSO::SnapInfo *item, const DfmItemLocation 
                                                                                  : Look::NotThere;
 }
 
+// "Not answered" is not "not moved": the item keeps its state, as with an unreachable array.
+void ReportServerUnanswered(KDSO::SnapInfo *item, const DfmItemLocation &where,
+                            const Target &target) {
+    const std::string text = "Snapshot:[" + target.snapName + "] is not on volume:[" +
+                             target.volume + "] of file server:[" + target.creds.sArrayName +
+                             "] and OCUM/DFM server:[" + where.serverCreds.sArrayName +
+                             "] could not say where the backup is now.";
+    item->LogMessage(2, kReconcileTag, "%s", text.c_str());
+    item->SetErrorCode(HOST_ERR_ARRAY_NOT_REACHABLE, text.c_str());
+}
+
 // False when the loop must end.
 bool ReconcileOne(ReconcileCall &call, KDSO::SnapInfo *item) {
     DfmItemLocation where;
@@ -176,7 +198,9 @@ bool ReconcileOne(ReconcileCall &call, KDSO::SnapInfo *item) {
         return false;
     }
     const Look look = Reconcile(call, item, where, target, where.isSecondary);
-    if (look == Look::Unreachable || look == Look::Unlisted)
+    if (look == Look::ServerUnanswered)
+        ReportServerUnanswered(item, where, target);
+    if (look == Look::Unreachable || look == Look::Unlisted || look == Look::ServerUnanswered)
         return true;
     if (look == Look::NotThere) {
         item->LogMessage(1, kReconcileTag,
@@ -222,16 +246,30 @@ bool Visit(ReconcileCall &call, KDSO::SnapInfo *item, std::int16_t count, bool f
     return ReconcileOne(call, item);
 }
 
+// The items after the one whose location ended the loop keep their state, and say why they
+// were not checked.
+void ReportNotReached(const std::vector<KDSO::SnapInfo *> &items, std::size_t stopped) {
+    const std::string text = "Not reconciled: the call stopped at item [" +
+                             std::to_string(stopped + 1) +
+                             "], whose snapshot location could not be read.";
+    for (std::size_t i = stopped + 1; i < items.size(); ++i) {
+        items[i]->LogMessage(2, kReconcileTag, "%s", text.c_str());
+        items[i]->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text.c_str());
+    }
+}
+
 int ReconcileSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util,
                    KDUint64 jobId) {
     NAArrayInfoCache arrayCache(jobId);
     NAConnectionObjectCache connections(jobId, util, &arrayCache);
     ReconcileCall call{jobId, util, arrayCache, connections, {}};
-    if (!items)
-        count = 0;
-    for (std::int16_t i = 0; i < count; ++i)
-        if (!Visit(call, items[i], count, i == 0))
+    // Null entries of the host's array are passed over; they count as not reconciled.
+    const std::vector<KDSO::SnapInfo *> present = PresentItems(items, count);
+    for (std::size_t i = 0; i < present.size(); ++i)
+        if (!Visit(call, present[i], count, i == 0)) {
+            ReportNotReached(present, i);
             break;
+        }
     const int result = ComputeResultCode(call.reconciled, count);
     DebugWaitFor("reconcile.debug");
     return result;
@@ -241,6 +279,10 @@ int ReconcileSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *u
 
 extern "C" int kdso_reconcileSnaps(KDSO::SnapInfo **items, std::int16_t count,
                                    KDSO::KDOSUtil *util) {
+    if (!util) {
+        EvDebug().DebugLvl(kReconcileTag, -1, "%s", "Snap Util object is null");
+        return kResultNoneSucceeded;
+    }
     const KDUint64 jobId = util->getJobId();
     try {
         return ReconcileSnaps(items, count, util, jobId);

@@ -102,6 +102,71 @@ void ReportItems(MountCall &call, int result) {
     }
 }
 
+// Where the walk over the items ended, when it did not end with the last item.
+struct WalkEnd {
+    int at = -1;           // the index of the item the walk ended at
+    bool failed = false;   // that item's mount failed
+    bool cutShort = false; // an unexpected error stopped the call there (at -1: after the walk)
+};
+
+std::string ItemIndex(int index) {
+    return "item [" + std::to_string(index + 1) + "]";
+}
+
+std::string CutShortAt(const WalkEnd &end) {
+    return "the mount call was cut short by an unexpected error " +
+           (end.at < 0 ? std::string("while it waited for the host's devices")
+                       : "at " + ItemIndex(end.at));
+}
+
+// The reason given to an item the call left unmounted that has none of its own.
+std::string UnmountedReason(const MountCall &call, const WalkEnd &end, int index,
+                            bool cloneQueued) {
+    if (end.cutShort && end.at >= 0 && index >= end.at)
+        return "Not mounted: " + CutShortAt(end) + ".";
+    if (end.failed && index > end.at)
+        return "Not mounted: the job stopped at " + ItemIndex(end.at) + ", whose mount failed.";
+    if (!cloneQueued && !call.failureText.empty())
+        return call.failureText;
+    if (!cloneQueued)
+        return "Not mounted: the mount of this item failed; the job log holds the details.";
+    const std::string made = "Not mounted: the LUN clone is made and mapped, but ";
+    if (end.cutShort)
+        return made + CutShortAt(end) + ", before its device was found.";
+    if (end.failed)
+        return made + "the job stopped at " + ItemIndex(end.at) +
+               ", whose mount failed, before its device was looked for.";
+    if (call.nativeExportMounted || call.cifsShareMounted)
+        return made + "this call also mounts a native export or a CIFS share, so no host "
+                      "device was looked for.";
+    const auto note = call.waitNotes.find(call.items[index]);
+    return made + "no device of the host showed it within the wait" +
+           (note == call.waitNotes.end() ? std::string(".") : ": " + note->second);
+}
+
+// Every item this call did not mount ends in a failure state with a code and a reason: the
+// items the walk never reached get state 11; a LUN item whose clone waits for its device keeps
+// state 7. A code the item already carries (from its failed step, or as the host left it)
+// stays.
+void ReportUnmountedItems(MountCall &call, const WalkEnd &end) {
+    for (int i = 0; i < call.count; ++i) {
+        KDSO::SnapInfo *item = call.items[i];
+        if (!item || item->GetStatus() == KDSO::SNAP_STATUS_MAPPED)
+            continue;
+        bool queued = false;
+        for (const CloneInfo &clone : call.pending)
+            queued = queued || clone.pSnapInfo == item;
+        const bool reached = end.at < 0 || i <= end.at;
+        const bool cutHere = end.cutShort && i == end.at;
+        if (!reached || (cutHere && !queued))
+            item->SetStatus(KDSO::SNAP_STATUS_MAP_FAILED);
+        if (reached && !cutHere && item->GetErrorCode() != 0)
+            continue;
+        const int code = queued ? HOST_ERR_LUN_CLONE_MAP_FAILED : HOST_ERR_NAS_MOUNT_FAILED;
+        FailItem(item, code, UnmountedReason(call, end, i, queued));
+    }
+}
+
 int MapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, KDUint64 jobId) {
     if (!items)
         count = 0;
@@ -109,20 +174,30 @@ int MapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, K
     if (!AllocateWorkBuffer(call.buffer, kMapTag, jobId, kAllocFailedTextNoBlank))
         return kResultNoneSucceeded;
     ReadSettings(call);
-    bool walkCompleted = true;
-    for (int i = 0; i < call.count && walkCompleted; ++i) {
-        if (!items[i])
-            continue;
-        MountItem mount(items[i]);
-        walkCompleted = MountOneItem(call, mount);
+    WalkEnd end;
+    try {
+        for (int i = 0; i < call.count && !end.failed; ++i) {
+            if (!items[i])
+                continue;
+            end.at = i;
+            call.failureText.clear();
+            MountItem mount(items[i]);
+            end.failed = !MountOneItem(call, mount);
+        }
+        if (!end.failed) {
+            end.at = -1;
+            if (call.ontap.IsConnected())
+                call.ontap.CloseConnection();
+            if (!call.nativeExportMounted && !call.cifsShareMounted)
+                WaitForMountedDevices(call);
+            MakeMountsPersistent(call);
+        }
+    } catch (...) {
+        EvDebug().DebugJob(-1, kMapTag, jobId, "%s",
+                           "Error: The mount call was cut short by an unexpected error.");
+        end.cutShort = true;
     }
-    if (walkCompleted) {
-        if (call.ontap.IsConnected())
-            call.ontap.CloseConnection();
-        if (!call.nativeExportMounted && !call.cifsShareMounted)
-            WaitForMountedDevices(call);
-        MakeMountsPersistent(call);
-    }
+    ReportUnmountedItems(call, end);
     const int result = ComputeResultCode(call.successCount, call.count);
     ReportItems(call, result);
     call.buffer.Reset();
@@ -154,6 +229,11 @@ int CloneFailureCode(int arrayError, int otherCode) {
 void FailItem(KDSO::SnapInfo *item, int code, const std::string &text) {
     item->LogMessage(2, kMapTag, "%s", text.c_str());
     item->SetErrorCode(code, text.c_str());
+}
+
+void NoteFailure(MountCall &call, KDSO::SnapInfo *item, const std::string &text) {
+    item->LogMessage(2, kMapTag, "%s", text.c_str());
+    call.failureText = text;
 }
 
 std::int32_t getMountHostId(KDSO::SnapInfo *item) {

@@ -10,6 +10,7 @@
 #include "ontap/ManageONTAP.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ struct MountCall {
     // LUN clones waiting for their host device, and the devices the host had before.
     std::vector<CloneInfo> pending;
     std::vector<std::string> baseline;
+    // Why a queued clone's device may not be found, by item (a step that could not be done).
+    std::map<KDSO::SnapInfo *, std::string> waitNotes;
     // The initiator groups handed to the array with each LUN clone, and their array.
     std::vector<LunIgroupAssign_t> igroups;
     std::string igroupArray;
@@ -59,6 +62,9 @@ struct MountCall {
     LunIgroupAssign_t esxGroup;
     bool localGroupInUse = true;
     bool loggedIn = false;
+
+    // Why the item the walk ended at failed, for a step that sets no code of its own.
+    std::string failureText;
 
     int successCount = 0;
     bool nativeExportMounted = false;
@@ -135,3 +141,6 @@ int CloneFailureCode(int arrayError, int otherCode);
 
 // Sets the item's error code and text and logs the text on the item at level 2.
 void FailItem(KDSO::SnapInfo *item, int code, const std::string &text);
+// Logs the text on the item at level 2 and keeps it as the reason the call gives the item
+// when its failed step set no code.
+void NoteFailure(MountCall &call, KDSO::SnapInfo *item, const std::string &text);

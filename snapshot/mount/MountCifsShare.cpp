@@ -7,9 +7,9 @@
 #include "host/SettingsReaders.h"
 #include "host/TextEscape.h"
 #include "kd/EvDebug.h"
+#include "snapshot/ShareMetadata.h"
 #include "snapshot/mount/MountNames.h"
 #include "snapshot/mount/MountSteps.h"
-#include "snapshot/ShareMetadata.h"
 
 #include <vector>
 
@@ -28,13 +28,26 @@ struct SharePaths {
     std::string namespaceBase;
 };
 
+void Fail(const MountItem &mount, const std::string &text) {
+    FailItem(mount.item, HOST_ERR_NAS_MOUNT_FAILED, text);
+}
+
 // A cluster path recorded in the namespace: base path "/<vserver>/<clone or volume>" and the
 // directory below the source volume's junction.
 bool NamespacePaths(MountCall &call, const MountItem &mount, SharePaths &paths) {
     std::vector<VolumeInfo_t> volumes;
-    if (call.ontap.GetVolumeListCMODE(volumes, mount.path, "", "", {}) == 0 ||
-        volumes.size() != 1 || volumes[0].sJunctionPath.empty()) {
+    const bool listed = call.ontap.GetVolumeListCMODE(volumes, mount.path, "", "", {}) != 0;
+    if (!listed || volumes.size() != 1 || volumes[0].sJunctionPath.empty()) {
         mount.item->LogMessage(0, kMapTag, "ERROR. Invalid path.[%s]", mount.path.c_str());
+        std::string text;
+        if (!listed)
+            call.ontap.GetLastError(text);
+        else
+            text = volumes.empty() ? "no volume holds the path" : "the volume has no junction";
+        Fail(mount, "ERROR. Invalid path.[" + mount.path +
+                        "]: unable to read the junction of its "
+                        "volume on file server:[" +
+                        mount.array.sArrayName + "].Error[" + text + "]");
         return false;
     }
     const std::string &junction = volumes[0].sJunctionPath;
@@ -55,10 +68,6 @@ bool InNamespace(const MountItem &mount) {
     return mount.cluster && mount.path.compare(0, vserver.size() + 2, "/" + vserver + "/") != 0;
 }
 
-void Fail(const MountItem &mount, const std::string &text) {
-    FailItem(mount.item, HOST_ERR_NAS_MOUNT_FAILED, text);
-}
-
 bool PathsOf(MountCall &call, const MountItem &mount, SharePaths &paths) {
     if (InNamespace(mount))
         return NamespacePaths(call, mount, paths);
@@ -67,6 +76,7 @@ bool PathsOf(MountCall &call, const MountItem &mount, SharePaths &paths) {
         const std::size_t vserverEnd = mount.path.find('/', 1);
         if (vserverEnd == std::string::npos) {
             mount.item->LogMessage(0, kMapTag, "ERROR. Invalid path.[%s]", mount.path.c_str());
+            Fail(mount, "ERROR. Invalid path.[" + mount.path + "]: it names no volume.");
             return false;
         }
         volumePath = "/" + mount.path.substr(1, vserverEnd - 1) + "/" + mount.cloneVolume;

@@ -36,10 +36,9 @@ bool ReadBaseline(MountCall &call, MountItem &mount) {
         return true;
     DumpOSDevices(call.jobId);
     if (!getDeviceListV2(call.baseline, call.util, call.host.identifier, kNetAppDeviceVendor)) {
-        mount.item->LogMessage(2, kMapTag,
-                               "Error:Unable to get the devicelist before the clone operation "
-                               "for host [%s]",
-                               MaskVMWareHostIdentifier(call.host.identifier).c_str());
+        NoteFailure(call, mount.item,
+                    "Error:Unable to get the devicelist before the clone operation for host [" +
+                        MaskVMWareHostIdentifier(call.host.identifier) + "]");
         return false;
     }
     mount.item->LogMessage(0, kMapTag, "%s", "Printing volumes before clone ::");
@@ -262,10 +261,18 @@ bool QueueClone(MountCall &call, MountItem &mount, const LunClone &clone) {
     info.sFileServer = mount.mountFileServer;
     if (mount.cluster) {
         MOSystemInfo system;
-        call.ontap.GetSystemInformation(system);
-        info.sFileServer = system.sSystemName;
+        if (call.ontap.GetSystemInformation(system) == 1 && !system.sSystemName.empty()) {
+            info.sFileServer = system.sSystemName;
+        } else {
+            // The mount name stands in; should no device match it, the item says why.
+            std::string text;
+            call.ontap.GetLastError(text);
+            call.waitNotes[item] = "the system name of file server:[" + mount.array.sArrayName +
+                                   "] could not be read to find its device.Error[" + text + "]";
+            item->LogMessage(1, kMapTag, "Warning: %s", call.waitNotes[item].c_str());
+        }
         item->LogMessage(1, kMapTag, "Using [%s] as the array identifier to find mounted luns",
-                         system.sSystemName.c_str());
+                         info.sFileServer.c_str());
     }
     info.sVolume = clone.volume;
     info.bCloneExisted = clone.existed;

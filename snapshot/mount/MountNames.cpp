@@ -17,6 +17,7 @@ constexpr std::size_t kClusterCloneNameLimit = 202;
 constexpr std::size_t kSevenModeCloneNameLimit = 249;
 constexpr std::size_t kOldSnapNameLength = 20;
 constexpr std::size_t kPolicyNameLimit = 256;
+constexpr std::size_t kOldCloneNameLimit = 250;
 
 bool IsAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -208,6 +209,30 @@ bool GetSnapShareName(const std::string &snapName, const std::string &sharePath,
     if (!share.empty() && share.back() == '$')
         shareName += '$';
     return true;
+}
+
+void GetCloneName(const std::string &cloneIdText, const std::string &snapName,
+                  const std::string &lunPath, std::string &name) {
+    std::string path = lunPath;
+    if (!path.empty() && path.back() == '/')
+        path.pop_back();
+    name = ReplaceEach(snapName, ":\\/ ") + "_" + ReplaceEach(path, ":\\/ ") + "_" + cloneIdText;
+    for (char &c : name)
+        if (c != '_' && !IsAsciiAlnum(c))
+            c = '_';
+    if (name.empty() || !IsAsciiLetter(name[0]))
+        name.insert(0, "S");
+    if (name.size() > kOldCloneNameLimit)
+        name.resize(kOldCloneNameLimit);
+}
+
+void GetVolCloneName(const std::string &volume, const std::string &snapName,
+                     const std::string &qtreePath, std::string &name) {
+    std::string qtree = qtreePath;
+    for (char &c : qtree)
+        if (c == '/')
+            c = '_';
+    name = volume + "_" + (qtree.empty() ? std::string() : qtree + "_") + snapName + kCloneEnding;
 }
 
 std::string ReplaceVolumeNameInFSPath(const std::string &lunPath, const std::string &volume) {

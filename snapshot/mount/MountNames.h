@@ -45,6 +45,17 @@ bool VolumeCloneExists(ManageONTAP &ontap, const std::string &sourcePath, const 
 bool GetSnapShareName(const std::string &snapName, const std::string &sharePath,
                       std::int32_t number, std::string &shareName);
 
+// Builders of the older convention, kept with the others though no mount uses them now.
+// GetCloneName: snapshot + "_" + LUN path (one trailing '/' dropped) + "_" + the id text, with
+// ':' '\' '/' ' ' and then every character but '_', letters and digits turned into '_', an
+// "S" in front of a first character that is not a letter, cut to the first 250 characters.
+void GetCloneName(const std::string &cloneIdText, const std::string &snapName,
+                  const std::string &lunPath, std::string &name);
+// GetVolCloneName: volume + "_" + the qtree path with '/' turned into '_' and followed by "_"
+// (nothing for an empty qtree path) + snapshot + "_KDclone", with no limit.
+void GetVolCloneName(const std::string &volume, const std::string &snapName,
+                     const std::string &qtreePath, std::string &name);
+
 // "/vol/" + volume + the LUN path from its third '/' on; "" for fewer than three '/'.
 std::string ReplaceVolumeNameInFSPath(const std::string &lunPath, const std::string &volume);
 

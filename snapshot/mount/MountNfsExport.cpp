@@ -10,10 +10,10 @@
 #include "kd/EvDebug.h"
 #include "kd/KdNet.h"
 #include "kd/KdStrings.h"
+#include "snapshot/ShareMetadata.h"
 #include "snapshot/mount/MountExportPaths.h"
 #include "snapshot/mount/MountNames.h"
 #include "snapshot/mount/MountSteps.h"
-#include "snapshot/ShareMetadata.h"
 
 #include <set>
 #include <vector>
@@ -68,7 +68,9 @@ bool ReadRules(MountCall &call, MountItem &mount, const std::set<std::string> &a
         bool persistent = false;
         if (!ParseNFSAccessPermissions(call.jobId, recorded.c_str(), persistent, rules.sevenMode,
                                        rules.cluster, rules.sevenModeForm)) {
-            item->LogMessage(2, kMapTag, "%s", "Error:Unable to parse NFS permissions.");
+            FailItem(item, HOST_ERR_NAS_MOUNT_FAILED,
+                     "Error:Unable to parse NFS permissions. The export permissions recorded at "
+                     "backup cannot be read.");
             return false;
         }
         return true;
@@ -126,9 +128,20 @@ void AddClusterRules(const std::set<std::string> &granted, NfsRules &rules) {
     }
 }
 
+// Whether a 7-mode export entry of the path is there before the mount makes one: true when
+// the array lists it, false when it answers that there is none; unanswered, the entry may be
+// there (another mount's, which CreateNfsExport overwrites), so the mount never deletes it.
+bool ExportMayBeThere(MountCall &call, const std::string &path) {
+    std::vector<NFSSecurityRuleInfo_t> rules;
+    if (call.ontap.ListNfsExportRules(path, true, rules) == 1)
+        return true;
+    return call.ontap.GetLastError() != MO_ERR_NOT_FOUND;
+}
+
 bool CreateSevenModeExport(MountCall &call, MountItem &mount, const std::string &path,
                            const NfsRules &rules) {
     std::string text;
+    const bool ours = !ExportMayBeThere(call, path);
     if (call.ontap.CreateNfsExport(path, rules.sevenMode) != 1) {
         call.ontap.GetLastError(text);
         FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
@@ -141,8 +154,15 @@ bool CreateSevenModeExport(MountCall &call, MountItem &mount, const std::string 
         FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
                  "Error:Unable to modify export:[" + path + "] on file server:[" +
                      mount.array.sArrayName + "].Error[" + text + "]");
-        // The identifier is not recorded yet: an unmount would never find this export.
-        call.ontap.DeleteNfsExport(path);
+        // The identifier is not recorded yet: an unmount would never find an export this call
+        // made. One that was there before serves an earlier mount and stays.
+        if (ours)
+            call.ontap.DeleteNfsExport(path);
+        else
+            mount.item->LogMessage(1, kMapTag,
+                                   "The export [%s] was there before this mount (or the array "
+                                   "could not say); it stays.",
+                                   path.c_str());
         return false;
     }
     return true;
@@ -158,9 +178,11 @@ std::string PolicyField(const MountItem &mount) {
 bool RecordPreviousPolicy(MountCall &call, MountItem &mount, const std::string &ownPolicy) {
     std::string current;
     if (call.ontap.GetVolumeExportPolicy(mount.cloneVolume, current) != 1) {
-        EvDebug().DebugJob(0, kMapTag, call.jobId,
-                           "Unable to read the export policy of volume [%s]",
-                           mount.cloneVolume.c_str());
+        std::string text;
+        call.ontap.GetLastError(text);
+        FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
+                 "Error:Unable to read the export policy of volume:[" + mount.cloneVolume +
+                     "] on file server:[" + mount.array.sArrayName + "].Error[" + text + "]");
         return false;
     }
     // A policy of our own (left by an earlier mount) is not the volume's.
@@ -175,6 +197,10 @@ bool CreateExport(MountCall &call, MountItem &mount, const std::string &path,
         if (!GetNormalizedExportPolicyNameCMODE(mount.cloneVolume, policy)) {
             EvDebug().DebugJob(0, kMapTag, call.jobId, "%s",
                                "Unable to get the normalized export policy name for CMODE Snap");
+            FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
+                     "Error:Unable to get the normalized export policy name for CMODE Snap: the "
+                     "name [" +
+                         policy + "] is longer than 256 characters.");
             return false;
         }
         if (mount.tesselSecondary && !RecordPreviousPolicy(call, mount, policy))
@@ -183,6 +209,12 @@ bool CreateExport(MountCall &call, MountItem &mount, const std::string &path,
                                             rules.cluster) != 1) {
             EvDebug().DebugJob(0, kMapTag, call.jobId, "%s",
                                "Unable to create the export policies for CMODE Snap");
+            std::string text;
+            call.ontap.GetLastError(text);
+            FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
+                     "Error:Unable to create the export policy:[" + policy + "] of export:[" +
+                         path + "] on file server:[" + mount.array.sArrayName + "].Error[" + text +
+                         "]");
             return false;
         }
         return true;
@@ -246,7 +278,9 @@ std::string IdentifierPrefix(const MountItem &mount) {
 }
 
 bool FindMountFileServer(MountCall &call, MountItem &mount) {
-    bool skipProbe = false;
+    // A VMware mount is reached from the ESX host, not from here: its interfaces are taken
+    // without probing them from this machine.
+    bool skipProbe = call.vmware;
     int operation = 1;
     bool lrep = mount.lrep;
     return GetFilerNameFromScsiInquiry(call.jobId, mount.item, mount.array, mount.cloneVolume,

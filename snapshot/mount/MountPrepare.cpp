@@ -86,20 +86,21 @@ bool LocateSnapshot(MountCall &call, MountItem &mount) {
         return LocateOnSecondary(call, mount);
     if (!GetVolumeAndFilerInfoFromSnap(call.jobId, call.util, item, mount.array, mount.volume,
                                        mount.snapName, mount.path, &call.arrayCache, false)) {
-        item->ReportMessage(2, (std::string(kMapTag) +
-                                ": Error:Unable to get the filer and volume information from "
-                                "the snap information")
-                                   .c_str());
+        const std::string text = std::string(kMapTag) +
+                                 ": Error:Unable to get the filer and volume information from "
+                                 "the snap information";
+        item->ReportMessage(2, text.c_str());
+        call.failureText = text;
         return false;
     }
     mount.nodeType = kPrimaryDataNodeType;
     return true;
 }
 
-bool ReadSourceAndRequest(MountItem &mount) {
+bool ReadSourceAndRequest(MountCall &call, MountItem &mount) {
     KDSO::SnapInfo *item = mount.item;
     if (!ReadItemText(item, &KDSO::SnapInfo::GetSourceDevice, mount.sourceDevice)) {
-        item->LogMessage(2, kMapTag, "%s", "Error:Unable to get the src device to be mapped.");
+        NoteFailure(call, item, "Error:Unable to get the src device to be mapped.");
         return false;
     }
     int source = 0;
@@ -119,8 +120,9 @@ bool ParseIdentifier(MountCall &call, MountItem &mount) {
     if (!ParseDeviceIdentifier(call.jobId, mount.sourceDevice, mount.identifier,
                                mount.targetIdentifier, mount.targetHostName, mount.type,
                                mount.qmkType)) {
-        mount.item->LogMessage(2, kMapTag, "Error:Unable to parse vmware src device name: [%s]",
-                               MaskVMWareHostIdentifier(mount.sourceDevice).c_str());
+        NoteFailure(call, mount.item,
+                    "Error:Unable to parse vmware src device name: [" +
+                        MaskVMWareHostIdentifier(mount.sourceDevice) + "]");
         return false;
     }
     return true;
@@ -131,7 +133,7 @@ bool FixMountHost(MountCall &call, MountItem &mount) {
     char hostName[64] = {0};
     KD_gethostname(hostName, sizeof(hostName));
     if (hostName[0] == '\0') {
-        item->LogMessage(2, kMapTag, "%s", "Error:Unable to determine client name.");
+        NoteFailure(call, item, "Error:Unable to determine client name.");
         return false;
     }
     MountHost &host = call.host;
@@ -141,7 +143,7 @@ bool FixMountHost(MountCall &call, MountItem &mount) {
         return true;
     }
     if (!ReadItemText(item, &KDSO::SnapInfo::GetHostIdentifier, host.identifier)) {
-        item->LogMessage(2, kMapTag, "%s", "Error:Unable to get the host identifier.");
+        NoteFailure(call, item, "Error:Unable to get the host identifier.");
         return false;
     }
     host.clusterId.clear();
@@ -201,7 +203,7 @@ bool PrepareMountItem(MountCall &call, MountItem &mount) {
     }
     item->SetStatus(KDSO::SNAP_STATUS_MAP_FAILED);
     ReadOptions(call, mount);
-    if (!LocateSnapshot(call, mount) || !ReadSourceAndRequest(mount))
+    if (!LocateSnapshot(call, mount) || !ReadSourceAndRequest(call, mount))
         return false;
     SetONTAPObject(call.ontap, mount.array, call.util, MONTAP_CONNECT_HTTP);
     // The mode decides every later step: it is read from a connection that was made, never

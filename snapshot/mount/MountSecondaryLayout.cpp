@@ -272,6 +272,11 @@ bool MakeSecondaryVolumeLookLikePrimaryVolume(
     if (!server) {
         log.DebugLvl(kTag, -1, jobId, "Failed to create ontap object for oncommand server:[%s].",
                      serverName);
+        const std::string text = std::string("Error:Unable to connect to the oncommand server:[") +
+                                 serverName +
+                                 "] to make the secondary volume look like the primary volume.";
+        item->LogMessage(2, kTag, "%s", text.c_str());
+        item->SetErrorCode(HOST_ERR_DFM_JOB_FAILED, text.c_str());
         return false;
     }
     if (kind == DFM_TYPE_CMODE) {

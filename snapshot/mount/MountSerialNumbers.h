@@ -7,9 +7,10 @@
 #include <string>
 
 // A new 12-character serial number for a clone of snapshot name: the name with '_' turned
-// into '-', a number drawn from a per-process generator seeded from a high-entropy source and
-// the clock's seconds (both in decimal), of which the last 12 characters are kept. Pauses
-// one second so that the next serial gets another time. False (serial untouched, no pause)
+// into '-', eight decimal digits drawn from a per-process generator seeded from a
+// high-entropy source, and the last four digits of the clock's seconds; the last 12
+// characters are kept (so the drawn digits and the time). Pauses one second so that the next
+// serial gets another time. False (serial untouched, no pause, "Empty snap name!" logged)
 // for an empty name.
 bool FormatSerialNumber(std::string &serial, const std::string &name, KDUint64 jobId);
 

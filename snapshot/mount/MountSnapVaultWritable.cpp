@@ -13,6 +13,18 @@ namespace {
 
 const char *const kTag = "MakeSnapVaultSecVolumeWritable";
 
+// A failed step: logged, and on the item with the array's text so that it says why.
+bool Fail(EvDebug &log, KDUint64 jobId, KDSO::SnapInfo *item, ManageONTAP &ontap,
+          const std::string &text) {
+    log.DebugLvl(kTag, -1, jobId, "%s", text.c_str());
+    std::string error;
+    ontap.GetLastError(error);
+    const std::string message = "Error:" + text + ".Error:[" + error + "]";
+    item->LogMessage(2, kTag, "%s", message.c_str());
+    item->SetErrorCode(HOST_ERR_DFM_JOB_FAILED, message.c_str());
+    return false;
+}
+
 } // namespace
 
 bool MakeSnapVaultSecVolumeWritable(KDUint64 jobId, KDSO::SnapInfo *item,
@@ -34,20 +46,14 @@ bool MakeSnapVaultSecVolumeWritable(KDUint64 jobId, KDSO::SnapInfo *item,
     ManageONTAP ontap(jobId);
     SetONTAPObject(ontap, arrayCreds, nullptr, MONTAP_CONNECT_HTTP);
     std::vector<SnapVaultInfo> relations;
-    if (!ontap.GetSecondarySnapVaultRelations(relations, volumeName)) {
-        log.DebugLvl(kTag, -1, jobId, "Unable to get SnapVault relationships for volume [%s]",
-                     volumeName.c_str());
-        return false;
-    }
-    for (const SnapVaultInfo &relation : relations) {
-        if (ontap.DeleteSecondarySnapVaultRelation(relation) != 1) {
-            log.DebugLvl(kTag, -1, jobId,
-                         "Unable to delete SnapVault relationship for destintion path [%s] for "
-                         "volume [%s]",
-                         relation.sDstPath.c_str(), volumeName.c_str());
-            return false;
-        }
-    }
+    if (!ontap.GetSecondarySnapVaultRelations(relations, volumeName))
+        return Fail(log, jobId, item, ontap,
+                    "Unable to get SnapVault relationships for volume [" + volumeName + "]");
+    for (const SnapVaultInfo &relation : relations)
+        if (ontap.DeleteSecondarySnapVaultRelation(relation) != 1)
+            return Fail(log, jobId, item, ontap,
+                        "Unable to delete SnapVault relationship for destintion path [" +
+                            relation.sDstPath + "] for volume [" + volumeName + "]");
     if (relations.empty()) {
         log.DebugLvl(kTag, -1, jobId, "No snapvault relations found for volume [%s]",
                      volumeName.c_str());

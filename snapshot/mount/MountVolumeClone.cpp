@@ -206,6 +206,12 @@ bool MountTesselSecondaryVolume(MountCall &call, MountItem &mount) {
     if (mount.type == "nfs" && call.ontap.VolumeMountUnmountOp(mount.volume, true) != 1) {
         mount.item->LogMessage(1, kMapTag, "Unable to mount the secondary volume [%s]",
                                mount.volume.c_str());
+        std::string text;
+        call.ontap.GetLastError(text);
+        FailItem(mount.item, HOST_ERR_NAS_MOUNT_FAILED,
+                 "Error:Unable to mount the secondary volume:[" + mount.volume +
+                     "] in the namespace of file server:[" + mount.array.sArrayName + "].Error[" +
+                     text + "]");
         return false;
     }
     return true;

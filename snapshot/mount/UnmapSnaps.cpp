@@ -44,6 +44,20 @@ void EndOfCall(UnmountCall &call, bool walkCompleted) {
                          call.hostIdentity);
 }
 
+// The items after the one whose failure ended the loop keep the state the host gave them; each
+// is told why nothing was done for it.
+void ReportItemsNotReached(UnmountCall &call, int stoppedAt) {
+    const std::string text = "Not unmounted: the unmount stopped at item [" +
+                             std::to_string(stoppedAt + 1) + "], whose unmount failed.";
+    for (int i = stoppedAt + 1; i < call.count; ++i) {
+        KDSO::SnapInfo *item = call.items[i];
+        if (!item)
+            continue;
+        item->LogMessage(2, kUnmapTag, "%s", text.c_str());
+        item->SetErrorCode(HOST_ERR_NAS_UNMOUNT_FAILED, text.c_str());
+    }
+}
+
 int UnmapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, KDUint64 jobId) {
     if (!items)
         count = 0;
@@ -63,6 +77,7 @@ int UnmapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util,
             break;
         case UnmountStep::End:
             walkCompleted = false;
+            ReportItemsNotReached(call, i);
             break;
         default:
             break;

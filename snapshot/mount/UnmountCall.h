@@ -92,8 +92,13 @@ struct UnmountItem {
     bool clonesExpected = true;
     bool flexGroup = false;
     std::string cloneVolume; // the volume clone's name once computed
+    bool errorSet = false;   // this unmount has given the item its error code
 
     bool IsNas() const { return type == "nfs" || type == "native_netapp" || type == "unc"; }
+
+    // Gives the item the code and text of the unmount's first failure of it; later failures
+    // of the same item keep that first code and text (their lines go to the item's log).
+    void SetError(int code, const std::string &text);
 };
 
 // How far an item's failure reaches: the item is done (counted or not), or the loop ends.
@@ -138,6 +143,9 @@ void LocateLunClone(KDUint64 jobId, ManageONTAP &ontap, UnmountItem &mount,
 // volume for the array. Step results as for the item.
 enum class VolumeRemoval { Removed, Missing, OfflineFailed, DestroyFailed };
 VolumeRemoval RemoveVolumeClone(UnmountCall &call, UnmountItem &mount, const std::string &text);
+
+// The array's text of the connection's last error (and its number).
+std::string UnmountArrayError(ManageONTAP &ontap, int *number = nullptr);
 
 // True when path is prefix or lies below it ("/a" holds "/a" and "/a/b", not "/ab").
 bool PathLiesUnder(const std::string &path, const std::string &prefix);

@@ -16,14 +16,6 @@
 
 namespace {
 
-std::string ArrayError(ManageONTAP &ontap, int *number = nullptr) {
-    std::string text;
-    const int error = ontap.GetLastError(text);
-    if (number)
-        *number = error;
-    return text;
-}
-
 void QueueHostDevice(UnmountCall &call, UnmountItem &mount, const LunCloneLocation &clone) {
     MOSystemInfo info;
     call.ontap.GetSystemInformation(info);
@@ -72,14 +64,15 @@ LunRemoval Unmap(UnmountCall &call, UnmountItem &mount, const LunCloneLocation &
     if (done)
         return LunRemoval::Removed;
     int error = 0;
-    const std::string text = ArrayError(call.ontap, &error);
+    const std::string text = UnmountArrayError(call.ontap, &error);
     if (error == MO_ERR_NOT_FOUND)
         return LunRemoval::Missing;
-    mount.item->ReportMessage(2, (std::string(kUnmapTag) +
-                                  ": Error:Unable to unassign LUN from all initiator groups. "
-                                  "ClonePath:[" +
-                                  clone.path + "]. Error [" + text + "]")
-                                     .c_str());
+    const std::string message = std::string(kUnmapTag) +
+                                ": Error:Unable to unassign LUN from all initiator groups. "
+                                "ClonePath:[" +
+                                clone.path + "]. Error [" + text + "]";
+    mount.item->ReportMessage(2, message.c_str());
+    mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, message);
     return LunRemoval::Failed;
 }
 
@@ -97,14 +90,14 @@ LunRemoval DeleteLunClone(UnmountCall &call, UnmountItem &mount, const LunCloneL
     if (deleted == 1)
         return LunRemoval::Removed;
     int error = 0;
-    ArrayError(call.ontap, &error);
+    const std::string text = UnmountArrayError(call.ontap, &error);
     if (error == MO_ERR_NOT_FOUND)
         return LunRemoval::Missing;
-    mount.item->ReportMessage(2, (std::string(kUnmapTag) +
-                                  ": Error:Unable to delete clone LUN from snap:[" +
-                                  mount.snapName + "] of volume:[" + clone.volume +
-                                  "] on file server:[" + mount.array.sArrayName + "]")
-                                     .c_str());
+    const std::string message =
+        std::string(kUnmapTag) + ": Error:Unable to delete clone LUN from snap:[" + mount.snapName +
+        "] of volume:[" + clone.volume + "] on file server:[" + mount.array.sArrayName + "]";
+    mount.item->ReportMessage(2, message.c_str());
+    mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, message + ". Error [" + text + "]");
     return LunRemoval::Failed;
 }
 
@@ -119,8 +112,17 @@ bool VolumeCloneMayGo(UnmountCall &call, UnmountItem &mount, const LunCloneLocat
         return true;
     }
     std::vector<LunInfo_t> luns;
-    if (call.ontap.GetLunsInfo(luns, "", clone.volume) != 1)
+    if (call.ontap.GetLunsInfo(luns, "", clone.volume) != 1) {
+        // Unanswered: the clone may still hold another mount's LUNs, so it stays, and says so.
+        const std::string text = "Warning: the LUNs of volume clone [" + clone.volume +
+                                 "] could not be listed; the volume clone is left on file "
+                                 "server [" +
+                                 mount.array.sArrayName + "]. Error[" +
+                                 UnmountArrayError(call.ontap) + "]";
+        item->LogMessage(2, kUnmapTag, "%s", text.c_str());
+        mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
         return false;
+    }
     if (luns.empty()) {
         item->LogMessage(1, kUnmapTag,
                          "No luns present on the volume clone [%s].Go ahead and delete the volume "
@@ -149,8 +151,9 @@ UnmountStep RemoveLunVolumeClone(UnmountCall &call, UnmountItem &mount,
                                  const LunCloneLocation &clone) {
     if (!clone.inVolumeClone || mount.tesselSecondary || !VolumeCloneMayGo(call, mount, clone))
         return UnmountStep::Succeeded;
-    const std::string text = mount.cluster ? clone.path : clone.volume;
-    switch (RemoveVolumeClone(call, mount, text)) {
+    // By its name alone, as the NAS clean-up does: the LUN clone's path "/vol/<clone>/..." of a
+    // clone already gone resolves by junction to whatever volume is mounted at "/vol".
+    switch (RemoveVolumeClone(call, mount, clone.volume)) {
     case VolumeRemoval::Removed:
     case VolumeRemoval::Missing:
         return UnmountStep::Succeeded;
@@ -208,6 +211,7 @@ UnmountStep UnmountLunItem(UnmountCall &call, UnmountItem &mount) {
         if (!call.nativeUtil && !item->GetNativeOSUtil(&call.nativeUtil)) {
             call.nativeUtil = nullptr;
             item->ReportMessage(2, "Failed to get native os util object");
+            mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, "Failed to get native os util object");
             return UnmountStep::End;
         }
         QueueHostDevice(call, mount, clone);

@@ -79,8 +79,10 @@ UnmountStep RemoveNfsExport(UnmountCall &call, UnmountItem &mount) {
     if (WorksOnTheSnapshot(call, mount, "Infinite or flexgroup volume: skip export policy cleanup"))
         return UnmountStep::Continue;
     if (call.ontap.OpenConnection() != 1) {
-        mount.item->LogMessage(2, kUnmapTag, "Error:Failed to connect to filer[%s] ... ",
-                               mount.array.sArrayName.c_str());
+        const std::string text = "Error:Failed to connect to filer[" + mount.array.sArrayName +
+                                 "] ... Error[" + UnmountArrayError(call.ontap) + "]";
+        mount.item->LogMessage(2, kUnmapTag, "%s", text.c_str());
+        mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
         return UnmountStep::Skip;
     }
     const std::string escaped = ValueAfter(SnapDevice(mount.item), "lunuuid:", ",", true);
@@ -103,7 +105,7 @@ void ReportUndeletableShare(UnmountItem &mount, const std::string &sharePath) {
     const std::string text = "Error:Failed to delete share [" + name + "]. Error [" +
                              "UNIX platform doesn't support DeleteShare()" + "]";
     mount.item->LogMessage(2, kUnmapTag, "%s", text.c_str());
-    mount.item->SetErrorCode(HOST_ERR_NAS_UNMOUNT_FAILED, text.c_str());
+    mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
 }
 
 UnmountStep RemoveShares(UnmountCall &call, UnmountItem &mount) {
@@ -111,7 +113,7 @@ UnmountStep RemoveShares(UnmountCall &call, UnmountItem &mount) {
         const std::string text =
             "Error:Failed to connect to file server [" + mount.array.sArrayName + "]";
         mount.item->LogMessage(2, kUnmapTag, "%s", text.c_str());
-        mount.item->SetErrorCode(HOST_ERR_NAS_UNMOUNT_FAILED, text.c_str());
+        mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
         return UnmountStep::Skip;
     }
     std::vector<CIFSShareInfo_t> shares;
@@ -157,12 +159,13 @@ UnmountStep RemoveNativeExport(UnmountCall &call, UnmountItem &mount) {
                                path.c_str());
         return UnmountStep::Continue;
     }
-    mount.item->SetErrorCode(HOST_ERR_NAS_UNMOUNT_FAILED, text.c_str());
+    mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
     return UnmountStep::End;
 }
 
 struct PolicyCleanUp {
     std::string policy;
+    bool volumeDecoupled = false; // the volume no longer uses the policy
     bool deleted = false;
 };
 
@@ -191,9 +194,12 @@ void CleanUpExportPolicy(UnmountCall &call, UnmountItem &mount, PolicyCleanUp &c
     std::vector<QtreeInfo> qtrees;
     call.ontap.GetQTreeListCMODE(qtrees, mount.cloneVolume);
     std::string current;
-    if (call.ontap.GetVolumeExportPolicy(mount.cloneVolume, current) == 1 &&
-        current == cleanUp.policy) {
-        if (call.ontap.ModifyVolumeCMODE(mount.cloneVolume, "", "", PolicyToPutBack(mount)) == 1)
+    const bool read = call.ontap.GetVolumeExportPolicy(mount.cloneVolume, current) == 1;
+    cleanUp.volumeDecoupled = read && current != cleanUp.policy;
+    if (read && current == cleanUp.policy) {
+        cleanUp.volumeDecoupled =
+            call.ontap.ModifyVolumeCMODE(mount.cloneVolume, "", "", PolicyToPutBack(mount)) == 1;
+        if (cleanUp.volumeDecoupled)
             EvDebug().debugLvl(0,
                                "Successfully de-coupled the export policy [%s] associated with "
                                "the volume [%s]",
@@ -216,9 +222,24 @@ void CleanUpExportPolicy(UnmountCall &call, UnmountItem &mount, PolicyCleanUp &c
 }
 
 // Once the clone is gone nothing uses its policy any more.
-void DeleteLeftOverPolicy(UnmountCall &call, const PolicyCleanUp &cleanUp) {
+void DeleteLeftOverPolicy(UnmountCall &call, PolicyCleanUp &cleanUp) {
     if (!cleanUp.policy.empty() && !cleanUp.deleted)
-        call.ontap.DeleteNfsExportCMODE(cleanUp.policy);
+        cleanUp.deleted = call.ontap.DeleteNfsExportCMODE(cleanUp.policy) == 1;
+}
+
+// The policy's clean-up never decides the item's result, but a policy left on the array is
+// said on the item: the host is not told "unmounted" with the mount's policy silently there.
+void SayWhatPolicyRemains(UnmountCall &call, UnmountItem &mount, const PolicyCleanUp &cleanUp,
+                          bool volumeRemains) {
+    if (cleanUp.policy.empty() || cleanUp.deleted)
+        return;
+    std::string text = "Warning: the export policy [" + cleanUp.policy +
+                       "] the mount made remains on file server [" + mount.array.sArrayName + "]";
+    if (volumeRemains && !cleanUp.volumeDecoupled)
+        text += ", and volume [" + mount.cloneVolume + "] may still use it";
+    text += "; unmount again to remove it. Error[" + UnmountArrayError(call.ontap) + "]";
+    mount.item->LogMessage(2, kUnmapTag, "%s", text.c_str());
+    mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
 }
 
 // A mount that could not tell the array's mode at first takes a Tessel-secondary item for an
@@ -246,8 +267,10 @@ void RemoveStrayCloneOfTesselItem(UnmountCall &call, UnmountItem &mount) {
 UnmountStep RemoveNasVolumeClone(UnmountCall &call, UnmountItem &mount) {
     KDSO::SnapInfo *item = mount.item;
     if (call.ontap.OpenConnection() != 1) {
-        item->LogMessage(2, kUnmapTag, "Error:Failed to connect to filer %s",
-                         mount.array.sArrayName.c_str());
+        const std::string text = "Error:Failed to connect to filer " + mount.array.sArrayName +
+                                 " Error[" + UnmountArrayError(call.ontap) + "]";
+        item->LogMessage(2, kUnmapTag, "%s", text.c_str());
+        mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
         return UnmountStep::End;
     }
     item->LogMessage(2, kUnmapTag, "Normalized snap name is [%s]",
@@ -260,6 +283,7 @@ UnmountStep RemoveNasVolumeClone(UnmountCall &call, UnmountItem &mount) {
     if (mount.cluster && mount.type == "nfs")
         CleanUpExportPolicy(call, mount, cleanUp);
     if (mount.tesselSecondary) {
+        SayWhatPolicyRemains(call, mount, cleanUp, true);
         RemoveStrayCloneOfTesselItem(call, mount);
         return UnmountStep::Succeeded;
     }
@@ -267,6 +291,7 @@ UnmountStep RemoveNasVolumeClone(UnmountCall &call, UnmountItem &mount) {
     // needed to name the clone, and refusing here would leave the clone for ever.
     if (mount.cluster && mount.type != "unc" && VserverOf(mount.path).empty()) {
         item->LogMessage(2, kUnmapTag, "Error:Invalid path [%s]", mount.path.c_str());
+        mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, "Error:Invalid path [" + mount.path + "]");
         return UnmountStep::End;
     }
     // The clone goes by its name alone. A cluster CIFS path ("/<junction>/dir") carries no
@@ -275,9 +300,11 @@ UnmountStep RemoveNasVolumeClone(UnmountCall &call, UnmountItem &mount) {
     switch (RemoveVolumeClone(call, mount, mount.cloneVolume)) {
     case VolumeRemoval::Missing:
         DeleteLeftOverPolicy(call, cleanUp);
+        SayWhatPolicyRemains(call, mount, cleanUp, false);
         return UnmountStep::Succeeded;
     case VolumeRemoval::Removed:
         DeleteLeftOverPolicy(call, cleanUp);
+        SayWhatPolicyRemains(call, mount, cleanUp, false);
         return UnmountStep::Continue;
     default:
         return UnmountStep::Skip;
@@ -325,10 +352,10 @@ VolumeRemoval RemoveVolumeClone(UnmountCall &call, UnmountItem &mount, const std
     if (call.ontap.TakeVolOffline(text) != 1) {
         if (call.ontap.GetLastError(error) == MO_ERR_NO_VOLUME)
             return missing();
-        item->LogMessage(2, kUnmapTag, "%s",
-                         ("Error:Unable to take volume :[" + mount.cloneVolume +
-                          "] offline on file server:[" + server + "].Error[" + error + "]")
-                             .c_str());
+        const std::string text = "Error:Unable to take volume :[" + mount.cloneVolume +
+                                 "] offline on file server:[" + server + "].Error[" + error + "]";
+        item->LogMessage(2, kUnmapTag, "%s", text.c_str());
+        mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
         return VolumeRemoval::OfflineFailed;
     }
     item->LogMessage(1, kUnmapTag, "%s", "Successfully set the volume clone offline");
@@ -336,10 +363,11 @@ VolumeRemoval RemoveVolumeClone(UnmountCall &call, UnmountItem &mount, const std
     if (call.ontap.DestroyVolume(text, mount.volume) != 1) {
         if (call.ontap.GetLastError(error) == MO_ERR_NO_VOLUME)
             return missing();
-        item->LogMessage(2, kUnmapTag, "%s",
-                         ("Error:Unable to destroy clone :[" + mount.cloneVolume + "] of volume:[" +
-                          mount.volume + "] on file server:[" + server + "].Error[" + error + "]")
-                             .c_str());
+        const std::string text = "Error:Unable to destroy clone :[" + mount.cloneVolume +
+                                 "] of volume:[" + mount.volume + "] on file server:[" + server +
+                                 "].Error[" + error + "]";
+        item->LogMessage(2, kUnmapTag, "%s", text.c_str());
+        mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
         return VolumeRemoval::DestroyFailed;
     }
     item->LogMessage(1, kUnmapTag, "%s", "Successfully deleted volume clone");

@@ -89,11 +89,9 @@ UnmountStep LocateOnSecondary(UnmountCall &call, UnmountItem &mount) {
         std::string nodeName;
         if (!IsSnapVaultSnapShot(call.jobId, item, mount.backupInstanceId, mount.dataSetId,
                                  mount.dfmServer, mount.snapVault, errorText, nodeName)) {
-            item->SetErrorCode(
-                HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
-                ("Unable to find out if this snapshot is from a SnapVault node, error[" +
-                 errorText + "]")
-                    .c_str());
+            mount.SetError(HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+                           "Unable to find out if this snapshot is from a SnapVault node, error[" +
+                               errorText + "]");
             return UnmountStep::Skip;
         }
     }
@@ -102,13 +100,12 @@ UnmountStep LocateOnSecondary(UnmountCall &call, UnmountItem &mount) {
     } else if (checked && !answered && !VolumeCloneAt(call, mount, recorded)) {
         // The mount may have cloned the backup where the server had moved it; finding nothing
         // here proves nothing, so the item is not called unmounted.
-        item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
-                           ("Unable to learn from server [" + mount.dfmServer.sArrayName +
-                            "] where the backup lies now, and no volume clone of snap [" +
-                            recorded.snapName + "] is at its recorded location on file server [" +
-                            recorded.array.sArrayName +
-                            "]. Nothing was unmounted; unmount again when the server answers.")
-                               .c_str());
+        mount.SetError(HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+                       "Unable to learn from server [" + mount.dfmServer.sArrayName +
+                           "] where the backup lies now, and no volume clone of snap [" +
+                           recorded.snapName + "] is at its recorded location on file server [" +
+                           recorded.array.sArrayName +
+                           "]. Nothing was unmounted; unmount again when the server answers.");
         return UnmountStep::Skip;
     }
     return UnmountStep::Continue;
@@ -124,18 +121,22 @@ UnmountStep LocateSnapshot(UnmountCall &call, UnmountItem &mount) {
                             secondary, &call.arrayCache)) {
         const char *text = "Unable to get snapshot information stored in db.";
         item->ReportMessage(2, text);
-        item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text);
+        mount.SetError(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text);
         return UnmountStep::Skip;
     }
     if (secondary)
         return LocateOnSecondary(call, mount);
     mount.primaryVolume.clear();
+    const int codeBefore = item->GetErrorCode();
     if (!GetVolumeAndFilerInfoFromSnap(call.jobId, call.util, item, mount.array, mount.volume,
                                        mount.snapName, mount.path, &call.arrayCache, false)) {
-        item->ReportMessage(2, (std::string(kUnmapTag) +
-                                ": Error:Unable to get the filer and volume information from "
-                                "the snap information")
-                                   .c_str());
+        const std::string text = std::string(kUnmapTag) +
+                                 ": Error:Unable to get the filer and volume information from "
+                                 "the snap information";
+        item->ReportMessage(2, text.c_str());
+        // The look-up gives its own code where it has one (missing credentials).
+        mount.errorSet = item->GetErrorCode() != codeBefore;
+        mount.SetError(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text);
         return UnmountStep::Skip;
     }
     return UnmountStep::Continue;
@@ -148,9 +149,10 @@ bool ParseIdentifier(UnmountCall &call, UnmountItem &mount) {
                               mount.targetIdentifier, mount.targetHostName, mount.type,
                               mount.qmkType))
         return true;
-    mount.item->LogMessage(2, kUnmapTag,
-                           "Error:Unable to determine the file server information for device %s",
-                           MaskVMWareHostIdentifier(mount.sourceDevice).c_str());
+    const std::string text = "Error:Unable to determine the file server information for device " +
+                             MaskVMWareHostIdentifier(mount.sourceDevice);
+    mount.item->LogMessage(2, kUnmapTag, "%s", text.c_str());
+    mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
     return false;
 }
 
@@ -170,7 +172,9 @@ bool FindHostIdentity(UnmountCall &call, UnmountItem &mount) {
     if (call.vmware) {
         std::string identifier;
         if (!ReadItemText(item, &KDSO::SnapInfo::GetHostIdentifier, identifier)) {
-            item->LogMessage(2, kUnmapTag, "%s", "Error:Unable to get the host identifier.");
+            const char *text = "Error:Unable to get the host identifier.";
+            item->LogMessage(2, kUnmapTag, "%s", text);
+            mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
             return false;
         }
         call.hostIdentity = identifier;
@@ -182,7 +186,9 @@ bool FindHostIdentity(UnmountCall &call, UnmountItem &mount) {
         return true;
     }
     if (call.localHostName.empty()) {
-        item->LogMessage(2, kUnmapTag, "%s", "Error:Unable to determine client name");
+        const char *text = "Error:Unable to determine client name";
+        item->LogMessage(2, kUnmapTag, "%s", text);
+        mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
         return false;
     }
     call.hostIdentity = call.localHostName;
@@ -254,11 +260,22 @@ UnmountStep PrepareUnmountItem(UnmountCall &call, UnmountItem &mount) {
     if (located != UnmountStep::Continue)
         return located;
     if (!ReadItemText(item, &KDSO::SnapInfo::GetSourceDevice, mount.sourceDevice)) {
-        item->LogMessage(2, kUnmapTag, "%s", "Error:Unable to get the src device that was snapped");
+        const char *text = "Error:Unable to get the src device that was snapped";
+        item->LogMessage(2, kUnmapTag, "%s", text);
+        mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
         return UnmountStep::Skip;
     }
     SetONTAPObject(call.ontap, mount.array, call.util, MONTAP_CONNECT_HTTP);
-    call.ontap.OpenConnection();
+    // Whether the array is in cluster mode decides every name the clean-up recomputes; without
+    // a connection it cannot be told, and a 7-mode guess leaves the clone's export policy.
+    if (call.ontap.OpenConnection() != 1) {
+        const std::string text = "Error:Failed to connect to file server [" +
+                                 mount.array.sArrayName + "]. Nothing was unmounted. Error[" +
+                                 UnmountArrayError(call.ontap) + "]";
+        item->LogMessage(2, kUnmapTag, "%s", text.c_str());
+        mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
+        return UnmountStep::Skip;
+    }
     if (!ParseIdentifier(call, mount))
         return UnmountStep::Skip;
     mount.cluster = call.ontap.IsCluster();
@@ -272,7 +289,7 @@ UnmountStep PrepareUnmountItem(UnmountCall &call, UnmountItem &mount) {
         const std::string text = "Error: Failed to determine mount request source. Volume:[" +
                                  mount.volume + "], Snap:[" + mount.snapName + "] for path [" +
                                  mount.identifier + "]";
-        item->SetErrorCode(HOST_ERR_NAS_MOUNT_FAILED, text.c_str());
+        mount.SetError(HOST_ERR_NAS_MOUNT_FAILED, text);
         item->LogMessage(2, kUnmapTag, "%s", text.c_str());
         return UnmountStep::End;
     }
@@ -304,6 +321,21 @@ bool FindVolumeCloneName(ManageONTAP &ontap, UnmountItem &mount) {
         mount.cloneVolume = current;
     }
     return true;
+}
+
+std::string UnmountArrayError(ManageONTAP &ontap, int *number) {
+    std::string text;
+    const int error = ontap.GetLastError(text);
+    if (number)
+        *number = error;
+    return text;
+}
+
+void UnmountItem::SetError(int code, const std::string &text) {
+    if (errorSet)
+        return;
+    errorSet = true;
+    item->SetErrorCode(code, text.c_str());
 }
 
 bool PathLiesUnder(const std::string &path, const std::string &prefix) {

@@ -29,6 +29,7 @@ struct RevertCall {
     bool shiftBaselines = true;
     bool running = true;
     bool ended = false; // a failure ended the call: no device re-discovery
+    int stoppedAt = -1; // the index of the item whose failure ended the loop
     std::set<KDSO::SnapInfo *> reverted;
     std::string initiatorFiler;
     std::vector<std::string> initiators;
@@ -42,6 +43,11 @@ struct RevertCall {
     // Logs on the item at level 2 and sets the error; the call ends.
     void Fail(KDSO::SnapInfo *item, int code, const std::string &text);
 };
+
+// After the loop and the device re-discovery: what the items that did not end reverted were
+// left with, for those that have no reason yet (RevertOutcome.cpp).
+void ReportUnconfirmedLuns(RevertCall &call);
+void ReportItemsNotReached(RevertCall &call);
 
 // The item being reverted with its location.
 struct RevertItem {

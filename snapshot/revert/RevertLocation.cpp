@@ -51,6 +51,7 @@ bool ChooseSecondaryBase(KDUint64 jobId, KDSO::SnapInfo *item, const char *tag, 
 bool ChoosePrimaryBase(KDUint64 jobId, KDSO::SnapInfo *item, KDSO::KDOSUtil *util, const char *tag,
                        RevertLocation &l) {
     l.nodeType = kPrimaryDataNodeType;
+    const int codeBefore = item->GetErrorCode();
     if (GetVolumeAndFilerInfoFromSnap1(jobId, util, item, l.creds, l.volume, l.snapName, l.path,
                                        nullptr, false, false))
         return true;
@@ -58,6 +59,9 @@ bool ChoosePrimaryBase(KDUint64 jobId, KDSO::SnapInfo *item, KDSO::KDOSUtil *uti
                              ": Error:Unable to get the filer and volume information from the "
                              "snap information";
     item->ReportMessage(2, text.c_str());
+    // The look-up gives its own code where it has one (missing credentials).
+    if (item->GetErrorCode() == codeBefore)
+        item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text.c_str());
     return false;
 }
 
@@ -66,9 +70,10 @@ bool ParseSourceDevice(KDUint64 jobId, KDSO::SnapInfo *item, const char *tag, Re
         return true;
     if (!ParseDeviceIdentifier(jobId, l.sourceDevice, l.identifier, l.targetIdentifier,
                                l.targetHostName, l.type, l.qmkType)) {
-        item->LogMessage(2, tag,
-                         "Error:Unable to determine the file server information for device %s",
-                         l.sourceDevice.c_str());
+        const std::string text =
+            "Error:Unable to determine the file server information for device " + l.sourceDevice;
+        item->LogMessage(2, tag, "%s", text.c_str());
+        item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text.c_str());
         return false;
     }
     l.vmware = l.qmkType == "vmware";
@@ -81,7 +86,9 @@ bool ReadRevertLocation(KDUint64 jobId, KDSO::SnapInfo *item, KDSO::KDOSUtil *ut
                         HostBuffer &buffer, const char *tag, RevertLocation &location) {
     location = RevertLocation();
     if (!ReadItemTextInto(buffer, item, &KDSO::SnapInfo::GetSourceDevice, location.sourceDevice)) {
-        item->LogMessage(2, tag, "%s", "Error:Unable to get the source device.");
+        const char *text = "Error:Unable to get the source device.";
+        item->LogMessage(2, tag, "%s", text);
+        item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text);
         return false;
     }
     if (!ReadDfmInfo(jobId, item, util, location))

@@ -80,6 +80,19 @@ bool RestoreLun(RevertCall &call, RevertItem &current, std::string &error) {
     return false;
 }
 
+// The restored LUN online; a LUN that stays offline after the first try is tried once more.
+bool BringOnline(RevertCall &call, RevertItem &current) {
+    const std::string &path = current.location.path;
+    bool wasOnline = false;
+    if (call.ontap.MarkLunOnline(path, wasOnline) == 1)
+        return true;
+    current.item->LogMessage(1, kRevertTag,
+                             "LUN [%s] did not come online after the revert (%s); trying once "
+                             "more.",
+                             path.c_str(), ArrayError(call.ontap).c_str());
+    return call.ontap.MarkLunOnline(path, wasOnline) == 1;
+}
+
 void QueueLun(RevertCall &call, RevertItem &current, const std::string &serial, bool restored) {
     const RevertLocation &l = current.location;
     std::string mountName;
@@ -125,8 +138,7 @@ void RevertLunItem(RevertCall &call, RevertItem &current) {
         QueueLun(call, current, serial, false);
         return;
     }
-    bool wasOnline = false;
-    if (call.ontap.MarkLunOnline(l.path, wasOnline) != 1) {
+    if (!BringOnline(call, current)) {
         call.Fail(current.item, HOST_ERR_AFTER_REVERT_FAILED,
                   "Error:Unable to mark LUN online:[" + l.path + "] on file server:[" +
                       l.creds.sArrayName + "] after successful revert. Error:[" +

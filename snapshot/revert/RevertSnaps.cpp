@@ -67,12 +67,18 @@ int RevertSnaps(RevertCall &call) {
     std::string shift;
     if (ReadAdditionalSetting(call.util, "sShiftBaseLineSnapForVaultAndMirror", 64, shift))
         call.shiftBaselines = IsSettingOn(shift.c_str());
-    for (int i = 0; i < call.count && call.running; ++i)
-        if (call.items[i])
-            RevertOne(call, call.items[i]);
+    for (int i = 0; i < call.count && call.running; ++i) {
+        if (!call.items[i])
+            continue;
+        RevertOne(call, call.items[i]);
+        if (!call.running)
+            call.stoppedAt = i;
+    }
     // LUNs restored anywhere in the call are waited for, whatever type came last.
     if (!call.ended && !call.pendingLuns.empty())
         RediscoverRevertedLuns(call);
+    ReportUnconfirmedLuns(call);
+    ReportItemsNotReached(call);
     if (call.shiftBaselines)
         FinalResync(call);
     const int result = ComputeResultCode(static_cast<int>(call.reverted.size()), call.count);

@@ -7,6 +7,7 @@ target_sources(kdsnap_core PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/RevertBaseline.cpp
                ${CMAKE_CURRENT_LIST_DIR}/RevertLocation.cpp
                ${CMAKE_CURRENT_LIST_DIR}/RevertLun.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/RevertOutcome.cpp
                ${CMAKE_CURRENT_LIST_DIR}/RevertRediscovery.cpp
                ${CMAKE_CURRENT_LIST_DIR}/RevertSnapGroups.cpp
                ${CMAKE_CURRENT_LIST_DIR}/RevertSnaps.cpp

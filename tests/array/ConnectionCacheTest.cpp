@@ -61,6 +61,23 @@ TEST_F(ConnectionCache, OneConnectionForANameAndItsAlias) {
     EXPECT_EQ(CountLogged("Deleting connection object for file server[svm1]"), 1);
 }
 
+// A first connection made by an alias remembers that alias: asked again by it, the cache
+// hands out the same connection without looking the credentials up again.
+TEST_F(ConnectionCache, FirstConnectionByAnAliasIsFoundAgainByIt) {
+    ManageONTAP *first =
+        cache->GetOntapConnectionObject("10.0.1.1", nullptr, 0, MONTAP_CONNECT_HTTP);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetFileServerName(), "svm1");
+    EXPECT_EQ(cache->GetOntapConnectionObject("10.0.1.1", nullptr, 0, MONTAP_CONNECT_HTTP), first);
+    EXPECT_EQ(cache->GetOntapConnectionObject("svm1", nullptr, 0, MONTAP_CONNECT_HTTP), first);
+    EXPECT_EQ(
+        CountLogged("Found file server credentials for[svm1] using array identifier[10.0.1.1]."),
+        1);
+    EXPECT_EQ(CountLogged("Reusing ManageOntap object for file server[10.0.1.1]"), 1);
+    EXPECT_EQ(Connects(), 1);
+    EXPECT_EQ(LiveOntap(), 1);
+}
+
 TEST_F(ConnectionCache, RefusedConnectionsAreNotReusedButAllDestroyed) {
     {
         sim::Lock lock(sim::WorldMutex());

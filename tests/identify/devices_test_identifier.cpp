@@ -121,6 +121,33 @@ TEST(GetIdentifierFromUUID, UppercaseDigitsRead) {
     EXPECT_EQ(serial, "800S4SAzXSZJ");
 }
 
+// Serial bytes whose hexadecimal digits include f or F, in either case: 'o' is 0x6f, '_' is
+// 0x5f. The LUN UUID is 18 characters of prefix, then the 24 digits of the serial.
+struct SerialDigitsCase {
+    const char *serialHex;
+    const char *serial;
+};
+
+void PrintTo(const SerialDigitsCase &c, std::ostream *os) {
+    *os << c.serialHex;
+}
+
+class SerialWithDigitF : public ::testing::TestWithParam<SerialDigitsCase> {};
+
+TEST_P(SerialWithDigitF, GivesThatSerial) {
+    const SerialDigitsCase &c = GetParam();
+    std::string serial;
+    ASSERT_TRUE(
+        GetIdentifierFromUUID(1, std::string("0200000000600a0980") + c.serialHex, "iscsi", serial));
+    EXPECT_EQ(serial, c.serial);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GetIdentifierFromUUID, SerialWithDigitF,
+    ::testing::Values(SerialDigitsCase{"6f6f5f5f4a4b4c4d4e4f5051", "oo__JKLMNOPQ"},
+                      SerialDigitsCase{"6F6F5F5F4A4B4C4D4E4F5051", "oo__JKLMNOPQ"},
+                      SerialDigitsCase{"383030536f5F4D6f3f5f2d41", "800So_Mo?_-A"}));
+
 struct EsxCase {
     const char *text;
     const char *vcName;

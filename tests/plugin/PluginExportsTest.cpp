@@ -1,9 +1,10 @@
 // The shared library as the host sees it: it loads with dlopen, its entry points resolve by
 // their plain names, and nothing but the entry points and iEndPointId is exported.
+#include "NmSymbols.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,25 +44,6 @@ bool IsAllowedExport(const std::string &name) {
     static const std::set<std::string> extra = {"iEndPointId", "GetArrayInfoFromUNCPath",
                                                 "getArrayDetailsForMagPaths"};
     return name.rfind("kdso_", 0) == 0 || extra.count(name) != 0;
-}
-
-// Names of the symbols the library defines in its dynamic symbol table.
-std::set<std::string> DefinedDynamicSymbols(const std::string &path) {
-    std::set<std::string> names;
-    std::string command = "nm -D --defined-only '" + path + "'";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return names;
-    char line[4096];
-    while (fgets(line, sizeof line, pipe.get())) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.pop_back();
-        std::size_t space = text.rfind(' ');
-        if (space != std::string::npos)
-            names.insert(text.substr(space + 1));
-    }
-    return names;
 }
 
 } // namespace

@@ -155,6 +155,24 @@ TEST_F(ProvisionSpace, AVolumeThatDoesNotGoOfflineIsNotDestroyed) {
                      "Volume."));
 }
 
+// Whether the volume still holds LUNs is asked before it is destroyed: an unanswered
+// question keeps it, with the LUN it still holds.
+TEST_F(ProvisionSpace, AnUnreadLunListKeepsTheVolumeAndItsLuns) {
+    hostsim::LunRequest &request = MakeAndDelete(32, [] {
+        provtest::AddLun("svm1", "provvol", "other");
+        sim::FailNext("GetLunsInfo", 13, "lun query refused");
+    });
+    EXPECT_EQ(0, deleteResult);
+    EXPECT_EQ(0, sim::CallCount("TakeVolOffline"));
+    EXPECT_EQ(0, sim::CallCount("DestroyVolume"));
+    ASSERT_TRUE(provtest::VolumeOn("svm1", "provvol"));
+    EXPECT_EQ(sim::VolumeState::Online, provtest::VolumeOn("svm1", "provvol")->state);
+    EXPECT_TRUE(provtest::LunAt("svm1", "/vol/provvol/other"));
+    EXPECT_TRUE(request.Data().volumeFlagsSet.empty());
+    EXPECT_LT(0, kdtest::CountLoggedContaining(
+                     "Unable to get LUNs under Volume [provvol]. Error:[lun query refused]"));
+}
+
 TEST_F(ProvisionSpace, AFailedDestroyLeavesTheVolumeOfflineAndTheFlags) {
     hostsim::LunRequest &request =
         MakeAndDelete(32, [] { sim::FailNext("DestroyVolume", 13, "injected"); });
@@ -171,6 +189,10 @@ TEST_F(ProvisionSpace, ResizeGivesTheLunItsNewSize) {
     ASSERT_EQ(0, kdso_resizeLUNs(batch.Items(), batch.Count(), nullptr)) << batch[0].ErrorText();
     EXPECT_EQ((std::vector<int>{3, 2}), batch[0].Data().statusHistory);
     EXPECT_EQ(30 * sim::kGiB, provtest::LunAt("svm1", "/vol/vol1/lun0")->sizeBytes);
+    // A size above 4 GiB is written in full, not cut to 32 bits.
+    EXPECT_EQ(1, kdtest::CountLogged("Resize lun :[/vol/vol1/lun0], new size:[32212254720]"));
+    EXPECT_EQ(1, kdtest::CountLogged("Got lunname[lun0], volname[vol1] aggregate name[aggr1] "
+                                     "lunsize :[32212254720]."));
 }
 
 TEST_F(ProvisionSpace, ResizeToZeroIsNotAsked) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace repltest {
 namespace {
 
@@ -371,6 +373,9 @@ TEST_F(CreateRemoteSnaps, RunFailuresTable) {
         {"the transfer is refused",
          [](ReplJob &) { sim::FailEvery("StartSVSMUpdate", 13, "refused"); },
          HOST_ERR_SNAPSHOT_FAILED, "Failed to find snapshot with version id["},
+        {"the destination cannot be listed after the transfer",
+         [](ReplJob &) { sim::FailEvery("GetSnapShotListCMODE", 13, "listing refused"); },
+         HOST_ERR_SNAPSHOT_FAILED, "] could not be verified: listing refused"},
         {"the progress cannot be read",
          [](ReplJob &) { sim::FailEvery("GetSnapMirrorInfoCMode", 13, "no"); },
          HOST_ERR_SNAPSHOT_FAILED, "Replication Failed on File Server."},
@@ -401,6 +406,31 @@ TEST_F(CreateRemoteSnaps, AlreadyCopiedItemsCountWithoutATransfer) {
     EXPECT_EQ(0, Create(job));
     EXPECT_EQ(0, sim::CallCount("StartSVSMUpdate"));
     EXPECT_TRUE(job.Item(0).Data().statusHistory.empty());
+}
+
+// A host that fills the whole device buffer and leaves no NUL in it.
+class FullDeviceBufferItem : public hostsim::SnapItem {
+  public:
+    using hostsim::SnapItem::SnapItem;
+    int GetSnapDevice(char *buffer, std::int16_t *size) override {
+        std::memset(buffer, 'x', static_cast<std::size_t>(*size));
+        return 0;
+    }
+};
+
+TEST_F(CreateRemoteSnaps, ADeviceBufferWithoutNulIsReadNoFurtherThanItsEnd) {
+    hostsim::ItemData data;
+    data.status = KDSO::SNAP_STATUS_SNAPPED;
+    FullDeviceBufferItem item(data);
+    ReplJob job;
+    KDSO::SnapInfo *items[] = {&item};
+    EXPECT_EQ(0, kdso_createRemoteSnaps(items, 1, &job.util));
+    const std::string line = "Snapshot for device [" + std::string(1023, 'x') +
+                             "] already copied to secondary. No need to process in this run.";
+    int found = 0;
+    for (const hostsim::LogLine &logged : item.Logs())
+        found += logged.text == line ? 1 : 0;
+    EXPECT_EQ(1, found);
 }
 
 } // namespace

@@ -145,6 +145,21 @@ TEST_F(RelationshipSelection, AStaleReservationIsMarkedDeletedWithTheNewOne) {
     EXPECT_EQ((std::vector<std::string>{"other-gone", rels.mirror1}), held);
 }
 
+// Only a destination that answers can say a reservation's relationship is gone.
+TEST_F(RelationshipSelection, AReservationTheDestinationDoesNotAnswerForIsNotMarkedDeleted) {
+    Reserve(41, "gone-relationship", "svmA:vol1", "svmB:vol1_dst", 31, 0x10);
+    sim::FailNext("GetSecondaryRelationsList", 13, "destination busy");
+    EXPECT_FALSE(Select().chosen);
+    for (const sim::ReplicaUpdate &update : Updates())
+        for (const auto &group : update.groups)
+            EXPECT_NE("gone-relationship", group.groupId);
+    std::vector<std::string> held;
+    for (const sim::ReplicaGroup &group : Groups())
+        held.push_back(group.groupId);
+    EXPECT_EQ(std::vector<std::string>{"gone-relationship"}, held);
+    EXPECT_EQ(HOST_ERR_STORAGE_LAYOUT, Item().ErrorCode());
+}
+
 struct FailureCase {
     const char *name;
     std::function<void(const ReplWorld &)> arrange;
@@ -183,6 +198,18 @@ TEST_F(RelationshipSelection, FailuresTable) {
              EditRelationship(r.mirror1, [](sim::Relationship &x) { x.status = "aborting"; });
          },
          "Please make sure the relationship status is Idle and resume the job."},
+        {"pass 1: the destination relationship's status is empty",
+         [](const ReplWorld &r) {
+             Reserve(41, r.mirror1, "svmA:vol1", "svmB:vol1_dst", 31);
+             EditRelationship(r.mirror1, [](sim::Relationship &x) { x.status = ""; });
+         },
+         "Please make sure the relationship status is Idle and resume the job."},
+        {"pass 2: the destination relationship's status is empty",
+         [](const ReplWorld &r) {
+             EditRelationship(r.mirror1, [](sim::Relationship &x) { x.status = ""; });
+         },
+         "No relationships found that can be used to replicate snapshots on file server:[svmA] "
+         "for source volume:[vol1]"},
         {"no relationship conforms to the mappings",
          [](const ReplWorld &) { AddMapping("svmA", 31, "svmC", 33); },
          "If SVM mapping is configured on secondary snapshot copy, file server relationship must "

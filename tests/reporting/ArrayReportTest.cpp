@@ -24,12 +24,18 @@ class ArrayReport : public ::testing::Test {
   protected:
     void SetUp() override { BuildReportWorld(); }
     int Run() { return kdso_getArrayInfo(&report, &util); }
-    int Status(const std::string &kind, int arrayId, const std::string &name) {
-        if (kind == "pool")
-            return report.Pool(arrayId, name).value().status;
-        if (kind == "volume")
-            return report.Volume(arrayId, name).value().status;
-        return report.Lun(name).value().status;
+    // The status and collected flag of a pool, volume or LUN row.
+    std::pair<int, int> Row(const std::string &kind, int arrayId, const std::string &name) {
+        if (kind == "pool") {
+            const hostsim::PoolRow row = report.Pool(arrayId, name).value();
+            return {row.status, row.collected};
+        }
+        if (kind == "volume") {
+            const hostsim::VolumeRow row = report.Volume(arrayId, name).value();
+            return {row.status, row.collected};
+        }
+        const hostsim::LunRow row = report.Lun(name).value();
+        return {row.status, row.collected};
     }
 
     hostsim::VolSnapArrayInfoRecorder report;
@@ -57,24 +63,27 @@ TEST_F(ArrayReport, ClusterStatusesOfPoolsVolumesAndLuns) {
         const char *kind;
         const char *name;
         int status;
+        int collected; // -1: never set (a new record, or only its status changed)
     };
     const Case cases[] = {
-        {"pool", "aggr1", KDSO::REPORT_STATUS_ONLINE},
-        {"pool", "aggr2", KDSO::REPORT_STATUS_OFFLINE},
-        {"pool", "aggrGone", KDSO::REPORT_STATUS_DELETED},
-        {"volume", "vol1", KDSO::REPORT_STATUS_ONLINE},
-        {"volume", "vol2", KDSO::REPORT_STATUS_SECONDARY},  // data protection (state 7)
-        {"volume", "vol3", KDSO::REPORT_STATUS_OFFLINE},    // offline beats destination
-        {"volume", "vol4", KDSO::REPORT_STATUS_SECONDARY},  // destination of a vault
-        {"volume", "volGone", KDSO::REPORT_STATUS_DELETED}, // no longer on the array
-        {"lun", "/vol/vol1/lun1", KDSO::REPORT_STATUS_ONLINE},
-        {"lun", "/vol/vol1/lun2", KDSO::REPORT_STATUS_OFFLINE}, // new, offline on the array
-        {"lun", "/vol/vol1/lunGone", KDSO::REPORT_STATUS_DELETED},
-        {"lun", "/vol/volGone/lunX", KDSO::REPORT_STATUS_DELETED}, // its volume vanished
-        {"lun", "/vol/vol3/lunY", KDSO::REPORT_STATUS_OFFLINE},    // its volume is offline
+        {"pool", "aggr1", KDSO::REPORT_STATUS_ONLINE, 1},
+        {"pool", "aggr2", KDSO::REPORT_STATUS_OFFLINE, 1},
+        {"pool", "aggrGone", KDSO::REPORT_STATUS_DELETED, 0},
+        {"volume", "vol1", KDSO::REPORT_STATUS_ONLINE, 1},
+        {"volume", "vol2", KDSO::REPORT_STATUS_SECONDARY, 1},  // data protection (state 7)
+        {"volume", "vol3", KDSO::REPORT_STATUS_OFFLINE, 1},    // offline beats destination
+        {"volume", "vol4", KDSO::REPORT_STATUS_SECONDARY, 1},  // destination of a vault
+        {"volume", "volGone", KDSO::REPORT_STATUS_DELETED, 0}, // no longer on the array
+        {"lun", "/vol/vol1/lun1", KDSO::REPORT_STATUS_ONLINE, 1},
+        {"lun", "/vol/vol1/lun2", KDSO::REPORT_STATUS_OFFLINE, -1},   // new, offline on the array
+        {"lun", "/vol/vol1/lunGone", KDSO::REPORT_STATUS_DELETED, 0}, // vanished from its volume
+        {"lun", "/vol/volGone/lunX", KDSO::REPORT_STATUS_DELETED, 0}, // its volume vanished
+        {"lun", "/vol/vol3/lunY", KDSO::REPORT_STATUS_OFFLINE, -1},   // its volume is offline
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(c.status, Status(c.kind, kClusterId, c.name)) << c.kind << " " << c.name;
+    for (const Case &c : cases) {
+        EXPECT_EQ(std::make_pair(c.status, c.collected), Row(c.kind, kClusterId, c.name))
+            << c.kind << " " << c.name;
+    }
 
     const hostsim::PoolRow goneRow = report.Pool(kClusterId, "aggrGone").value();
     EXPECT_EQ(0, goneRow.collected);
@@ -151,6 +160,19 @@ TEST_F(ArrayReport, AFailedLunListLeavesTheVolumesLunsAsTheyWere) {
     EXPECT_EQ(1, CountLogged("Unable to get the full lun list for volume[vol7]."));
 }
 
+TEST_F(ArrayReport, AFailedVolumeListLeavesTheKnownVolumesAsTheyWere) {
+    report.AddArray(kFilerId, "filer7");
+    const int vol7 = report.AddKnownVolume(kFilerId, "vol7", "/vol/vol7");
+    report.AddKnownLun(vol7, "lunA", "/vol/vol7/lunA");
+    report.AddKnownPool(kFilerId, "aggr0");
+    sim::FailNext("GetVolumeList", MO_ERR_SOCKET_CONNECT, "array went away");
+    ASSERT_EQ(0, Run());
+    EXPECT_EQ(-1, report.Volume(kFilerId, "vol7")->status);
+    EXPECT_EQ(-1, report.Volume(kFilerId, "vol7")->collected);
+    EXPECT_EQ(-1, report.Lun("/vol/vol7/lunA")->status);
+    EXPECT_EQ(-1, report.Pool(kFilerId, "aggr0")->status);
+}
+
 TEST_F(ArrayReport, AFailedArrayListIsReturnedWithoutAnyOtherCall) {
     report.Script().Push(Op::GetArrayList, Answer::Fail(5));
     EXPECT_EQ(5, Run());
@@ -194,6 +216,22 @@ TEST_F(ArrayReport, AVserverIsMeasuredByItsPoolsThroughTheCluster) {
     EXPECT_EQ(2 * 1024 * kMiBPerGiB, report.Arrays().at(0).space1);
     EXPECT_EQ(2 * 1024 * kMiBPerGiB, report.Arrays().at(0).space3);
     EXPECT_TRUE(report.Volume(kVserverId, "vol1").has_value());
+}
+
+// The vserver's own connection does not speak for aggregates: when the array does not say
+// which interface it answers on, its "not found" must not mark the pool deleted.
+TEST_F(ArrayReport, AnUntoldInterfaceTypeLeavesThePoolAsItWas) {
+    TunnelVserver();
+    report.AddArray(kVserverId, "svm1");
+    report.AddKnownPool(kVserverId, "aggr1");
+    sim::FailNth("GetInterfaceType", 2, MO_ERR_SOCKET_CONNECT, "interface query timed out");
+    sim::FailNext("GetAggrInfo", MO_ERR_NOT_FOUND, "no aggregate aggr1 on vserver svm1", "aggr1");
+    ASSERT_EQ(0, Run());
+    const hostsim::PoolRow pool = report.Pool(kVserverId, "aggr1").value();
+    EXPECT_EQ(-1, pool.status);
+    EXPECT_EQ(-1, pool.collected);
+    EXPECT_EQ(1, CountLogged("Failed to get the interface type of array[svm1]: interface query "
+                             "timed out. Storage pool[aggr1] keeps its state."));
 }
 
 TEST_F(ArrayReport, AVserverWithoutAggregatesEndsItsTurn) {

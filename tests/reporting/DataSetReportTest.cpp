@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using namespace prunetest;
@@ -99,6 +101,23 @@ TEST_F(DataSetReport, AShortStorageServiceListIsNotReadPastItsEnd) {
     ASSERT_EQ(0, kdso_getDFMDataSetInfo(&report, &util));
     EXPECT_EQ(2u, report.Reported().size());
     EXPECT_EQ(1, kdtest::CountLoggedContaining("No storage service id for Dataset[ds2]"));
+}
+
+// A host that fills the whole 1024-byte name buffer and leaves no NUL in it.
+class FullNameBufferRecorder : public hostsim::DataSetReportRecorder {
+  public:
+    using hostsim::DataSetReportRecorder::DataSetReportRecorder;
+    int GetServerName(char *name) override {
+        std::memset(name, 'x', 1024);
+        return 0;
+    }
+};
+
+TEST_F(DataSetReport, AServerNameFillingItsBufferIsReadNoFurtherThanItsEnd) {
+    FullNameBufferRecorder full("ocum1", 1);
+    EXPECT_EQ(1, kdso_getDFMDataSetInfo(&full, &util));
+    EXPECT_EQ(1, kdtest::CountLogged("Could not get Credentials for oncommand server:[" +
+                                     std::string(1023, 'x') + "]."));
 }
 
 TEST_F(DataSetReport, NoCredentialsOrNoServerEndTheCall) {

@@ -104,6 +104,57 @@ const Topology kTopologies[] = {
      },
      "svm1:/p2", "m2", true, "s2"},
     {"empty member name", nullptr, "", "m1", false, ""},
+    {"failed system read keeps it",
+     [](sim::World &) { sim::FailEvery("GetSystemInformation", 13, "system busy"); }, "svm1:/p1",
+     "m1", false, ""},
+    {"failed storage-service listing keeps it",
+     [](sim::World &) { sim::FailNext("DFMStorageServiceList", 13, "server busy"); }, "svm1:/p1",
+     "m1", false, ""},
+    {"failed storage-service listing keeps it though only the Mirror primary holds a backup",
+     [](sim::World &w) {
+         Server(w).storageServices.at(0).connections.at(0).destinationNodeName = "Mirror";
+         Snap(w, "svm1", "p1", "pkeep");
+         sim::FailNext("DFMStorageServiceList", 13, "server busy");
+     },
+     "svm1:/p1", "m1", false, ""},
+    {"failed storage-service listing keeps it though the Backup tertiary was not examined",
+     [](sim::World &w) {
+         ThreeNodes("Backup")(w);
+         sim::FailNext("DFMStorageServiceList", 13, "server busy");
+     },
+     "svm1:/p1", "m1", false, ""},
+    {"a DFM server's dataset listing that answers nothing keeps it",
+     [](sim::World &w) {
+         Server(w).versionMajor = 5;
+         Server(w).datasets.at(0).storageServiceId = "ssOther";
+     },
+     "svm1:/p2", "m2", false, ""},
+    {"an OCUM server's dataset listing that answers nothing keeps it",
+     [](sim::World &w) { Server(w).datasets.at(0).storageServiceId = "ssOther"; }, "svm1:/p1", "m1",
+     false, ""},
+    {"an unread server version keeps it",
+     [](sim::World &) { sim::FailNext("GetFileServerVersion", MO_ERR_SOCKET_CONNECT, "busy"); },
+     "svm1:/p1", "m1", false, ""},
+    {"a dataset gone from an OCUM server is judged by its storage service",
+     [](sim::World &) { sim::FailNext("DFMDatasetList", MO_ERR_NO_DATASET, "no dataset"); },
+     "svm1:/p1", "m1", true, "s1"},
+    {"a dataset gone from an OCUM server whose service members cannot be read keeps it",
+     [](sim::World &) {
+         sim::FailNext("DFMDatasetList", MO_ERR_NO_DATASET, "no dataset");
+         sim::FailNext("DFMDatasetMemberList", MO_ERR_SOCKET_CONNECT, "server busy");
+     },
+     "svm1:/p1", "m1", false, ""},
+    {"a snapshot the server does not know (54) counts as marked",
+     [](sim::World &) {
+         sim::FailEvery("DFMIsSnapshotMarkedForExpiration", MO_ERR_NOT_FOUND_ON_SERVER,
+                        "not known");
+     },
+     "svm1:/p2", "m2", true, "s2"},
+    {"an expiration question failing with another error keeps it",
+     [](sim::World &) {
+         sim::FailEvery("DFMIsSnapshotMarkedForExpiration", MO_ERR_SOCKET_CONNECT, "server busy");
+     },
+     "svm1:/p1", "m1", false, ""},
 };
 
 std::string Junction(const std::string &volume) {

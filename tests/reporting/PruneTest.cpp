@@ -168,6 +168,19 @@ TEST_F(Prune, MembersGoOnlyWhenTheirCopiesHoldNoValidBackup) {
     EXPECT_EQ(1, sim::TheWorld().counters.createdServers);
 }
 
+TEST_F(Prune, ARefusedMemberRemovalKeepsTheMemberRequestFailed) {
+    sim::FailNext("DFMRemoveDatasetMembers", MO_ERR_SOCKET_CONNECT, "busy");
+    hostsim::DataSetMemberPruneRequest p1;
+    Member(p1, "svm1:/p1", "m1");
+    KDSO::DataSetMemberPruneInfo *members[] = {&p1};
+    EXPECT_EQ(1, kdso_pruneDataSetMembers(members, 1, &util));
+    EXPECT_EQ(KDSO::PRUNE_STATUS_MEMBER_NOT_REMOVED, p1.Status());
+    EXPECT_EQ(1, p1.CountLogs("Failed to remove member[svm1:/p1] from dataset/subscription "
+                              "context[Gold]"));
+    EXPECT_EQ("1:svm1:/p1 1:svm1:/p2 1:svm1:/p3 2:svm2:/s1 2:svm2:/s2 2:svm2:/s3",
+              DatasetMembers());
+}
+
 TEST_F(Prune, UnreadableValuesEndOnlyTheirRequest) {
     hostsim::DataSetPruneRequest tooSmall;
     Dataset(tooSmall);
@@ -230,6 +243,18 @@ TEST_F(Prune, StorageServiceOutcomes) {
              sim::FailNext("DFMDeleteStorageService", MO_ERR_SOCKET_CONNECT, "busy");
          },
          "", false, 6, 2, "Found node [n2] on storage service [GoldPolicy]"},
+        {"node deletion refused",
+         [threeNodes](sim::World &w) {
+             threeNodes(w);
+             sim::FailNext("DFMDeleteStorageServiceNode", MO_ERR_SOCKET_CONNECT, "busy");
+         },
+         "n3", false, 6, 3, "Found node [n3] on storage service [GoldPolicy]"},
+        {"members of the node to validate cannot be listed",
+         [](sim::World &w) {
+             Server(w).markedSnapshots.insert("svm2:s2:keep2");
+             sim::FailNext("DFMStorageServiceNodeMemberList", MO_ERR_SOCKET_CONNECT, "busy");
+         },
+         "n2", true, 6, 2, "Failed to get storage service members"},
     };
     kdsettings::SetAgentInt("nEnableSecondaryVolumeDeletionOnStorageServiceDeletion", 1);
     for (const Case &c : cases) {
@@ -248,6 +273,54 @@ TEST_F(Prune, StorageServiceOutcomes) {
             EXPECT_EQ(1, request.CountLogs(c.line) + kdtest::CountLogged(c.line)) << c.name;
         }
     }
+}
+
+// With every snapshot marked for expiration everything could go; a vserver name the array
+// does not tell leaves every copy where it is, whichever entry point asks.
+TEST_F(Prune, AnUnreadSystemNameKeepsEveryCopy) {
+    const std::string everyMember = "1:svm1:/p1 1:svm1:/p2 1:svm1:/p3 2:svm2:/s1 2:svm2:/s2 "
+                                    "2:svm2:/s3";
+    const auto junctionsKept = [] {
+        sim::Lock lock(sim::WorldMutex());
+        for (const char *volume : {"s1", "s2", "s3"})
+            if (VolumeOf(sim::TheWorld(), "svm2", volume).junctionPath.empty())
+                return false;
+        return true;
+    };
+    const auto prepare = [] {
+        sim::ResetWorld();
+        BuildPruneWorld();
+        Edit([](sim::World &w) { Server(w).markedSnapshots.insert("svm2:s2:keep2"); });
+        sim::FailEvery("GetSystemInformation", MO_ERR_SOCKET_CONNECT, "system busy");
+    };
+
+    prepare();
+    hostsim::DataSetPruneRequest dataset;
+    Dataset(dataset);
+    EXPECT_EQ(1, RunDatasets({&dataset}));
+    EXPECT_EQ(KDSO::PRUNE_STATUS_DATASET_NOT_DELETED, dataset.Status());
+    EXPECT_EQ(everyMember, DatasetMembers());
+    EXPECT_TRUE(junctionsKept());
+
+    prepare();
+    hostsim::DataSetMemberPruneRequest member;
+    Member(member, "svm1:/p1", "m1");
+    KDSO::DataSetMemberPruneInfo *members[] = {&member};
+    EXPECT_EQ(1, kdso_pruneDataSetMembers(members, 1, &util));
+    EXPECT_EQ(KDSO::PRUNE_STATUS_MEMBER_NOT_REMOVED, member.Status());
+    EXPECT_EQ(everyMember, DatasetMembers());
+    EXPECT_TRUE(junctionsKept());
+    EXPECT_LT(0, kdtest::CountLoggedContaining("Failed to read the system information of file "
+                                               "server[svm2]: system busy. Volume[s1] is kept."));
+
+    prepare();
+    kdsettings::SetAgentInt("nEnableSecondaryVolumeDeletionOnStorageServiceDeletion", 1);
+    hostsim::StorageServicePruneRequest service;
+    Service(service, "n2");
+    service.values.deleteSecondary = true;
+    EXPECT_EQ(1, RunServices({&service}));
+    EXPECT_EQ(KDSO::PRUNE_STATUS_STORAGE_SERVICE_NOT_DELETED, service.Status());
+    EXPECT_EQ(2, ServiceNodes());
 }
 
 TEST_F(Prune, SecondaryDeletionOnOcumNeedsTheSetting) {

@@ -1,20 +1,20 @@
 // The run command as a user runs it: kdso-host started as a process, over the embedded world
 // and over a world file of one's own.
+#include "RunProcess.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <memory>
+#include <sstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
-#ifndef KDSO_HOST_PATH
-#error "KDSO_HOST_PATH must name the built kdso-host"
+#ifndef KDSO_SCRIPT
+#error "KDSO_SCRIPT must name the kdso script"
 #endif
 #ifndef KDSO_OWN_WORLD
 #error "KDSO_OWN_WORLD must name tests/tools/worlds/own.json"
@@ -25,47 +25,41 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out; // standard output (standard error goes to err)
-    std::string err;
-};
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string TempPath(const std::string &name) {
-    const char *dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/kdso-run-" + std::to_string(getpid()) + "-" +
-           name;
-}
-
-Outcome Start(const std::string &arguments) {
-    const std::string errFile = TempPath("stderr");
-    const std::string command =
-        std::string("'") + KDSO_HOST_PATH + "' " + arguments + " 2>'" + errFile + "'";
-    Outcome run;
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        run.out.append(buffer, got);
-    const int status = pclose(pipe.release());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = ReadFile(errFile);
-    std::remove(errFile.c_str());
-    return run;
-}
-
 TEST(RunCommand, HelpGoesToStandardOutput) {
     const Outcome run = Start("--help");
     EXPECT_EQ(0, run.exitCode);
     EXPECT_THAT(run.out, HasSubstr("usage: kdso-host demo"));
     EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+// The help names every exit code and what it means.
+TEST(RunCommand, HelpListsTheExitCodes) {
+    const Outcome run = Start("--help");
+    EXPECT_THAT(run.out, HasSubstr("exit codes:\n"
+                                   "0  every phase that ran returned 0\n"
+                                   "1  the world file, the log file or the plug-in could not be "
+                                   "used (nothing ran), or a\n"
+                                   "   phase did not return 0"));
+    EXPECT_THAT(run.out, HasSubstr("\n2  a mistake in the command line"));
+}
+
+// The set-up script: its help on standard output, an unknown command refused with the usage
+// on standard error. (Neither builds anything.)
+TEST(RunCommand, KdsoScriptHelpAndUnknownCommands) {
+    for (const char *help : {"help", "--help", "-h"}) {
+        const Outcome run = RunShell(std::string("'") + KDSO_SCRIPT + "' " + help);
+        EXPECT_EQ(0, run.exitCode) << help;
+        EXPECT_TRUE(run.err.empty()) << help << ": " << run.err;
+        for (const char *text : {"\n  demo [OPTIONS]  ", "\n  test  ", "\n  build  ", "\n  bench  ",
+                                 "\n  KDSO_JOBS  ", "\n  KDSO_FUZZ_SECONDS  ", "\n  KDSO_TARGET  "})
+            EXPECT_THAT(run.out, HasSubstr(text)) << help;
+    }
+    for (const char *wrong : {"", "frobnicate", "--world"}) {
+        const Outcome run = RunShell(std::string("'") + KDSO_SCRIPT + "' " + wrong);
+        EXPECT_EQ(2, run.exitCode) << wrong;
+        EXPECT_TRUE(run.out.empty()) << wrong << ": " << run.out;
+        EXPECT_THAT(run.err, HasSubstr("usage: ./kdso COMMAND")) << wrong;
+    }
 }
 
 TEST(RunCommand, MistakesGiveTheUsageOnStandardError) {
@@ -113,21 +107,72 @@ TEST(RunCommand, BacksUpTheSourcesOfAWorldFile) {
     std::remove(log.c_str());
 }
 
-// A source that is not snapped shows its reason, never a snapshot.
+// Only a snapped item shows a snapshot in the backup block; every other one has its reason
+// below it. The lines that break this rule.
+std::vector<std::string> UnsnappedWithSnapshotOrNoReason(const std::string &backup) {
+    std::vector<std::string> wrong;
+    std::istringstream lines(backup);
+    for (std::string line, next; std::getline(lines, line);) {
+        if (line.compare(0, 12, "      state ") != 0 ||
+            line.find(" snapped  snapshot ") != std::string::npos)
+            continue;
+        std::getline(lines, next);
+        if (line.find("snapshot") != std::string::npos || next.compare(0, 12, "      error ") != 0)
+            wrong.push_back(line + " / " + next);
+    }
+    return wrong;
+}
+
+// A source that is not snapped shows its reason, never a snapshot: one whose export is gone
+// (preparation fails), and one whose volume holds as many snapshots as it may (preparation
+// succeeds and records the snapshot it will take, the snapshot fails).
 TEST(RunCommand, ItemsNotSnappedShowNoSnapshot) {
-    const std::string world = TempPath("broken.json");
-    std::string text = ReadFile(KDSO_OWN_WORLD);
-    const std::string exportPath = "\"path\": \"/vol/home\", \"rwHosts\"";
-    text.replace(text.find(exportPath), exportPath.size(), "\"path\": \"/vol/gone\", \"rwHosts\"");
-    std::ofstream(world) << text;
-    const std::string log = TempPath("broken.log");
-    const Outcome run = Start("demo --world '" + world + "' --log '" + log + "'");
+    const std::string own = ReadFile(KDSO_OWN_WORLD);
+    const Outcome gone = DemoOver("gone", Replaced(own, R"("path": "/vol/home", "rwHosts")",
+                                                   R"("path": "/vol/gone", "rwHosts")"));
+    EXPECT_EQ(1, gone.exitCode);
+    const std::string backup = Block(gone.out, "backup");
+    EXPECT_THAT(backup, HasSubstr("targethostname:nas1}\n      state 2 prepare failed\n"
+                                  "      error 60505 left from the prepare phase\n"));
+    EXPECT_THAT(backup, Not(HasSubstr("snapshot nas1|home|")));
+    EXPECT_THAT(UnsnappedWithSnapshotOrNoReason(backup), ::testing::IsEmpty());
+
+    std::string snapshots;
+    for (int i = 0; i < 255; ++i)
+        snapshots += (i ? ", \"s" : "\"s") + std::to_string(i) + "\"";
+    const Outcome full =
+        DemoOver("full", Replaced(own, R"({ "name": "home", "aggregate": "aggr0",)",
+                                  R"({ "name": "home", "aggregate": "aggr0", "snapshots": [)" +
+                                      snapshots + "],"));
+    const std::string fullBackup = Block(full.out, "backup");
+    EXPECT_THAT(fullBackup, HasSubstr("targethostname:nas1}\n      state 6 snap failed\n"
+                                      "      error 60504: "));
+    EXPECT_THAT(UnsnappedWithSnapshotOrNoReason(fullBackup), ::testing::IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A log that cannot be written is refused before anything runs: no world, no phase.
+TEST(RunCommand, LogIntoAMissingFolderIsRefused) {
+    const Outcome run = Start("demo --log /nonexistent-folder-of-kdso/run.log");
     EXPECT_EQ(1, run.exitCode);
-    const std::string backup = run.out.substr(run.out.find("== backup"));
-    EXPECT_THAT(backup, HasSubstr("targethostname:nas1}\n      state 2 prepare failed error"));
-    EXPECT_THAT(backup, Not(HasSubstr("snapshot nas1|")));
-    EXPECT_THAT(backup, HasSubstr("state 6 snap failed error 60505  No snapshot was taken"));
-    std::remove(world.c_str());
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_THAT(run.err, HasSubstr("kdso-host: cannot write the log file "
+                                   "/nonexistent-folder-of-kdso/run.log: "));
+}
+
+// Each run starts its log afresh: nothing of an earlier run is left in it.
+TEST(RunCommand, EachRunStartsItsLogAfresh) {
+    const std::string log = TempPath("fresh.log");
+    std::ofstream(log) << "a line of an earlier run\n";
+    const Outcome run =
+        Start(std::string("demo --world '") + KDSO_OWN_WORLD + "' --log '" + log + "'");
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    const std::string text = ReadFile(log);
+    EXPECT_THAT(text, Not(HasSubstr("a line of an earlier run")));
+    EXPECT_FALSE(text.empty());
     std::remove(log.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include "sim/DefaultWorld.h"
 #include "sim/HostDevices.h"
 #include "sim/World.h"
+#include "json/kdjson_parser.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -63,8 +64,67 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
         const char *message;
     };
     const Case cases[] = {
-        {"[1, 2]", "not a JSON object"},
-        {"{\"arrays\": [ {\"cluster\": \"c1\",", "not a JSON object"},
+        // Syntax, with line and column.
+        {"[1, 2]", "w.json: line 1, column 1: expected the world's opening brace"},
+        {"{\"arrays\": [ {\"cluster\": \"c1\",", "line 1, column 31: the document ends inside"},
+        {"{\n  \"arrays\": [\n    {\"cluster\": \"c1\" \"filer\": \"f\"}\n  ]\n}",
+         "w.json: line 3, column 22: expected ',' or '}' after the value of [cluster]"},
+        {"{\"machine\": {\"initiators\": [{\"name\": 'x'}]}}",
+         "line 1, column 38: expected a value"},
+        {"{\"arrays\": [],}", "line 1, column 15: expected a key in double quotes"},
+        {"{\"arrays\": [1,]}", "line 1, column 15: expected a value"},
+        {"{\"arrays\": [{\"filer\": \"f\\q\"}]}", "line 1, column 25: unknown escape"},
+        {"{\"arrays\": [{\"filer\": \"f\n\"}]}", "line 1, column 25: a control character"},
+        {"{\"arrays\": [{\"filer\": \"f}]}", "line 1, column 23: the string that starts here"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"register\": 01}]}",
+         "line 1, column 41: expected ',' or '}' after the value of [register]"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"unreachable\": True}]}",
+         "line 1, column 43: expected a value"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"unreachable\": truth}]}",
+         "line 1, column 43: expected a value (true, false and null are written in lower case"},
+        {"{} /* note */", "line 1, column 4: a comment starts with \"//\""},
+        // Text after the closing brace.
+        {"{\"arrays\": []}\n{\"arrays\": []}", "line 2, column 1: text after the closing brace"},
+        {"{\"arrays\": []} x", "line 1, column 16: text after the closing brace"},
+        // Keys given twice: the last would silently win.
+        {"{\"arrays\": [{\"filer\": \"f\"}],\n \"arrays\": []}",
+         "w.json: line 2, column 2: key [arrays] given twice"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"name\": \"w\"}]}]}",
+         "line 1, column 54: arrays[0].volumes[0]: key [name] given twice"},
+        // Names ONTAP refuses.
+        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"vol-1\"}]}]}",
+         "arrays[0].volumes[0].name: ONTAP refuses the volume name [vol-1]"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"vol.1\"}]}]}",
+         "arrays[0].volumes[0].name: ONTAP refuses the volume name [vol.1]"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"1vol\"}]}]}",
+         "ONTAP refuses the volume name [1vol]"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"luns\": [{\"name\": "
+         "\"l/1\"}]}]}]}",
+         "arrays[0].volumes[0].luns[0].name: ONTAP refuses the LUN name [l/1]"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"luns\": [{\"name\": "
+         "\"-l\"}]}]}]}",
+         "ONTAP refuses the LUN name [-l]"},
+        // A world with nothing to run a job over.
+        {"{}", "w.json: the world has no arrays"},
+        {"{\"arrays\": []}", "w.json: the world has no arrays"},
+        {"{\"arrays\": [{\"filer\": \"f\"}]}", "w.json: the world has no machine"},
+        {"{\"arrays\": [{\"filer\": \"f\"}], \"machine\": {}}",
+         "w.json: machine: lists no initiator, NFS export or CIFS share"},
+        // Sources of the machine that no volume holds.
+        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\"}]}], \"machine\": "
+         "{\"nfsExports\": [{\"server\": \"f\", \"path\": \"/vol/w\"}]}}",
+         "machine.nfsExports[0].path: no volume of [f] holds the path [/vol/w]"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\"}]}], \"machine\": "
+         "{\"nfsExports\": [{\"server\": \"f\", \"path\": \"/vol/vv\"}]}}",
+         "machine.nfsExports[0].path: no volume of [f] holds the path [/vol/vv]"},
+        {"{\"arrays\": [{\"cluster\": \"c\", \"vservers\": [{\"name\": \"s\", \"volumes\": "
+         "[{\"name\": \"v\", \"shares\": [{\"name\": \"sh\", \"path\": \"/v\"}]}]}]}], "
+         "\"machine\": {\"cifsShares\": [{\"server\": \"s\", \"share\": \"other\"}]}}",
+         "machine.cifsShares[0].share: no volume of [s] holds a share named [other]"},
+        {"{\"arrays\": [{\"cluster\": \"c\", \"vservers\": [{\"name\": \"s\", \"volumes\": "
+         "[{\"name\": \"v\", \"shares\": [{\"name\": \"sh\", \"path\": \"/elsewhere\"}]}]}]}], "
+         "\"machine\": {\"cifsShares\": [{\"server\": \"s\", \"share\": \"sh\"}]}}",
+         "machine.cifsShares[0].share: no volume of [s] holds a share named [sh]"},
         {"{\"arays\": []}", "unknown key [arays]"},
         {"{\"arrays\": {}}", "arrays: expected a list"},
         {"{\"arrays\": [7]}", "arrays[0]: expected an object"},
@@ -137,6 +197,50 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
         EXPECT_THAT(error, ::testing::StartsWith("w.json: ")) << c.document;
         EXPECT_THAT(error, ::testing::HasSubstr(c.message)) << c.document;
     }
+}
+
+// Nesting is refused past the JSON library's depth with a sentence that says so; up to it the
+// document is read (and then judged on its keys).
+TEST(WorldFile, NestingTooDeepIsNamed) {
+    const auto nested = [](unsigned depth) {
+        std::string text = "{\"machine\": ";
+        for (unsigned i = 1; i < depth; ++i)
+            text += "[";
+        for (unsigned i = 1; i < depth; ++i)
+            text += "]";
+        return text + "}";
+    };
+    sim::ResetWorld();
+    std::string error;
+    EXPECT_FALSE(LoadWorldText(nested(kdjson::max_depth + 1), "w.json", error));
+    EXPECT_THAT(error,
+                ::testing::HasSubstr("nested deeper than " + std::to_string(kdjson::max_depth) +
+                                     " objects and lists"));
+    sim::ResetWorld();
+    EXPECT_FALSE(LoadWorldText(nested(kdjson::max_depth), "w.json", error));
+    EXPECT_THAT(error, ::testing::HasSubstr("machine: expected an object"));
+}
+
+// Volume and LUN names at ONTAP's limits, and the characters a LUN name may hold, are taken;
+// so are sources at paths inside a volume.
+TEST(WorldFile, NamesOntapTakesAreAccepted) {
+    const std::string longest(203, 'v');
+    const std::string text =
+        "// a comment line\n{\"arrays\": [{\"filer\": \"f-1.lab\", \"addresses\": [\"10.0.0.1\"], "
+        "\"volumes\": [{\"name\": \"_" +
+        longest.substr(1) +
+        "\"}, {\"name\": \"v_2\", \"luns\": [{\"name\": \"l.a-{1}_b\"}], "
+        "\"shares\": [{\"name\": \"s.1\", \"path\": \"/vol/v_2/dir\"}]}]}], \"machine\": "
+        "{\"nfsExports\": [{\"server\": \"f-1.lab\", \"path\": \"/vol/v_2/q1\"}], "
+        "\"cifsShares\": [{\"server\": \"f-1.lab\", \"share\": \"s.1\"}]}} // done\n";
+    sim::ResetWorld();
+    std::string error;
+    EXPECT_TRUE(LoadWorldText(text, "w.json", error)) << error;
+    sim::ResetWorld();
+    EXPECT_FALSE(LoadWorldText("{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"" +
+                                   longest + "x\"}]}]}",
+                               "w.json", error));
+    EXPECT_THAT(error, ::testing::HasSubstr("ONTAP refuses the volume name"));
 }
 
 TEST(WorldFile, DirectoryIsNamedAsSuch) {

@@ -7,8 +7,12 @@
 #include "WorldFile.h"
 
 #include "kd/EvDebug.h"
+#include "kd/KdSleep.h"
 #include "sim/DefaultWorld.h"
+#include "sim/Find.h"
 #include "sim/World.h"
+
+#include <algorithm>
 
 #include <iostream>
 #include <vector>
@@ -33,19 +37,52 @@ const std::vector<PhaseEntry> &LifeCycle() {
     return phases;
 }
 
+// The host removes what it made itself: the shares the demo made for the CIFS mounts. One
+// line per share it found still there.
+void RemoveOwnShares(const DemoJob &job, std::ostream &out) {
+    sim::Lock lock(sim::WorldMutex());
+    for (const DemoJob::OwnShare &own : job.OwnShares()) {
+        sim::Vserver *vserver = sim::FindSystem(sim::TheWorld(), own.vserver);
+        if (!vserver)
+            continue;
+        std::vector<sim::CifsShare> &shares = vserver->shares;
+        const auto found = std::find_if(shares.begin(), shares.end(), [&](const sim::CifsShare &s) {
+            return sim::SameName(s.name, own.name);
+        });
+        if (found == shares.end())
+            continue;
+        shares.erase(found);
+        out << "   removed the share " << own.vserver << ":" << own.name
+            << " the demo made for the CIFS mount\n";
+    }
+}
+
+// How long the plug-in's waits add up to (threads may wait side by side), and whether it slept
+// for real.
+void PrintWaits(std::ostream &out) {
+    sim::Lock lock(sim::WorldMutex());
+    const sim::Clock &clock = sim::TheWorld().clock;
+    out << "   the plug-in's waits add up to " << clock.sleptMs / 1000 << "." << (clock.sleptMs % 1000) / 100
+        << " s in " << clock.sleeps << " waits, "
+        << (clock.realSleep ? "sleeping for real (--real-sleep)"
+                            : "on the simulated clock (no real sleep)")
+        << "\n";
+}
+
 } // namespace
 
-int RunDemo(const PluginLibrary &plugin, const std::string &worldFile, const std::string &logFile,
-            std::ostream &out) {
+int RunDemo(const PluginLibrary &plugin, const DemoSettings &settings, std::ostream &out) {
     sim::ResetWorld();
-    kdlog::SetLogFile(logFile);
+    kdlog::SetLogFile(settings.logFile);
     std::string error;
-    if (worldFile.empty())
+    if (settings.worldFile.empty())
         sim::BuildDefaultWorld();
-    else if (!LoadWorldFile(worldFile, error)) {
+    else if (!LoadWorldFile(settings.worldFile, error)) {
         std::cerr << "kdso-host: " << error << "\n";
         return 1;
     }
+    // The world is built: the clock it holds now is the one the plug-in's waits use.
+    kdclock::SetRealSleep(settings.realSleep);
     PrintWorld(out);
 
     DemoJob job(1001);
@@ -68,7 +105,10 @@ int RunDemo(const PluginLibrary &plugin, const std::string &worldFile, const std
         PrintPhase(out, result);
         results.push_back(result);
     }
-    PrintSnapshots(out);
+    out << "\n== left on the arrays\n";
+    RemoveOwnShares(job, out);
+    PrintLeftOnArrays(out, job.SnapshotNames());
     PrintSummary(out, results);
+    PrintWaits(out);
     return failures ? 1 : 0;
 }

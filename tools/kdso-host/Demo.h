@@ -6,8 +6,12 @@
 #include <ostream>
 #include <string>
 
-// Runs over the world of worldFile, or the embedded default world when it is empty; the
-// plug-in's log lines go to logFile. 0 when every built phase succeeded; 1 when one failed or
-// the world file is bad.
-int RunDemo(const PluginLibrary &plugin, const std::string &worldFile, const std::string &logFile,
-            std::ostream &out);
+struct DemoSettings {
+    std::string worldFile;  // empty: the embedded default world
+    std::string logFile;    // where the plug-in's log lines go
+    bool realSleep = false; // the plug-in's waits sleep for real
+};
+
+// Runs the demo job. 0 when every built phase succeeded; 1 when one failed or the world file
+// is bad.
+int RunDemo(const PluginLibrary &plugin, const DemoSettings &settings, std::ostream &out);

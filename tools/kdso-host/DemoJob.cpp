@@ -3,6 +3,7 @@
 #include "sim/HostDevices.h"
 #include "sim/World.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -93,6 +94,10 @@ std::vector<std::string> DemoJob::Location(const hostsim::SnapItem &item) {
 
 int DemoJob::RunBatch(const PluginLibrary &plugin, const char *entryPoint,
                       const std::vector<hostsim::SnapItem *> &items, PhaseResult &result) {
+    if (items.empty()) {
+        result.items.clear();
+        return 0; // the host does not call with an empty batch
+    }
     BatchEntryPoint batch = plugin.Function<BatchEntryPoint>(entryPoint);
     std::vector<KDSO::SnapInfo *> objects = HostObjects(items);
     const int code = batch(objects.data(), static_cast<std::int16_t>(objects.size()), &m_util);
@@ -108,7 +113,54 @@ void DemoJob::Report(const std::vector<hostsim::SnapItem *> &items, PhaseResult 
         line.name = data.sourceDevice;
         line.state = data.status;
         line.errorCode = data.errorCode;
-        line.detail = data.errorText;
+        line.errorText = data.errorText;
+        ErrorMark &mark = m_errors[item];
+        if (mark.code == data.errorCode && mark.text == data.errorText)
+            line.leftFrom = mark.phase; // not set again by this phase
+        else
+            mark = ErrorMark{data.errorCode, data.errorText, result.phase};
         result.items.push_back(line);
     }
+}
+
+std::vector<hostsim::SnapItem *>
+DemoJob::WithSnapshot(const std::vector<hostsim::SnapItem *> &items) const {
+    std::vector<hostsim::SnapItem *> chosen;
+    for (hostsim::SnapItem *item : items)
+        if (m_snapped.count(item))
+            chosen.push_back(item);
+    return chosen;
+}
+
+std::vector<hostsim::SnapItem *>
+DemoJob::WithoutSnapshot(const std::vector<hostsim::SnapItem *> &items) const {
+    std::vector<hostsim::SnapItem *> chosen;
+    for (hostsim::SnapItem *item : items)
+        if (!m_snapped.count(item))
+            chosen.push_back(item);
+    return chosen;
+}
+
+void DemoJob::ReportNotAsked(const std::vector<hostsim::SnapItem *> &items, const std::string &why,
+                             PhaseResult &result) {
+    PhaseResult lines;
+    lines.phase = result.phase;
+    Report(items, lines);
+    for (PhaseItem &line : lines.items) {
+        line.detail = "not asked: " + why;
+        result.items.push_back(line);
+    }
+}
+
+std::vector<std::string> DemoJob::SnapshotNames() const {
+    std::vector<std::string> names;
+    for (const auto &item : m_items) {
+        if (!m_snapped.count(item.get()))
+            continue;
+        const std::vector<std::string> where = Location(*item);
+        if (where.size() >= 3 && !where[2].empty() &&
+            std::find(names.begin(), names.end(), where[2]) == names.end())
+            names.push_back(where[2]);
+    }
+    return names;
 }

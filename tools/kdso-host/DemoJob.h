@@ -8,7 +8,9 @@
 #include "hostsim/OSUtil.h"
 #include "hostsim/SnapItem.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@ class DemoJob {
 
     // The job's items; only the LUN devices when lunsOnly (they come first).
     std::vector<hostsim::SnapItem *> Items(bool lunsOnly) const;
-    // Calls a batch entry point over the items and reports each item into result.
+    // Calls a batch entry point over the items and reports each item into result; 0 without a
+    // call when there are none.
     int RunBatch(const PluginLibrary &plugin, const char *entryPoint,
                  const std::vector<hostsim::SnapItem *> &items, PhaseResult &result);
     hostsim::OSUtil &Util() { return m_util; }
@@ -36,10 +39,42 @@ class DemoJob {
     static std::vector<std::string> Location(const hostsim::SnapItem &item);
 
     static std::vector<KDSO::SnapInfo *> HostObjects(const std::vector<hostsim::SnapItem *> &items);
-    // One line per item: its source, state, error code and error text.
-    static void Report(const std::vector<hostsim::SnapItem *> &items, PhaseResult &result);
+    // One line per item: its source, state, error code and error text. A code and text the
+    // item still carries from an earlier phase are marked as left from it.
+    void Report(const std::vector<hostsim::SnapItem *> &items, PhaseResult &result);
+
+    // A share the demo made itself (for a CIFS mount), removed at the end of the demo.
+    struct OwnShare {
+        std::string array, vserver, name;
+    };
+    void NoteOwnShare(const OwnShare &share) { m_ownShares.push_back(share); }
+    const std::vector<OwnShare> &OwnShares() const { return m_ownShares; }
+
+    // The backup snapped the item: the host records its snapshot and asks the later phases
+    // about it. The items of a list it records, and the others.
+    void NoteSnapped(const hostsim::SnapItem *item) { m_snapped.insert(item); }
+    std::vector<hostsim::SnapItem *>
+    WithSnapshot(const std::vector<hostsim::SnapItem *> &items) const;
+    std::vector<hostsim::SnapItem *>
+    WithoutSnapshot(const std::vector<hostsim::SnapItem *> &items) const;
+    static constexpr const char *kNoSnapshot = "the backup made no snapshot of it";
+    // Adds a line per item the phase did not ask about, saying why.
+    void ReportNotAsked(const std::vector<hostsim::SnapItem *> &items, const std::string &why,
+                        PhaseResult &result);
+
+    // The names of the snapshots the job's items record (each once).
+    std::vector<std::string> SnapshotNames() const;
 
   private:
+    // The error code and text an item carried after the phase that set them.
+    struct ErrorMark {
+        int code = 0;
+        std::string text;
+        std::string phase;
+    };
+    std::map<const hostsim::SnapItem *, ErrorMark> m_errors;
+    std::vector<OwnShare> m_ownShares;
+    std::set<const hostsim::SnapItem *> m_snapped;
     unsigned long long m_jobId;
     hostsim::OSUtil m_util;
     std::vector<std::unique_ptr<hostsim::SnapItem>> m_items;

@@ -10,14 +10,25 @@ namespace {
 
 int Identify(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     // The host asks about its SCSI devices; NAS sources are identified when they are prepared.
+    // Identification leaves its own state number on every device it looks at (the state that
+    // counts is set by the preparation): the block says what it found instead.
     const std::vector<hostsim::SnapItem *> items = job.Items(true);
     const int code = job.RunBatch(plugin, "kdso_processVPDInfo", items, result);
+    std::size_t identified = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const hostsim::ItemData data = items[i]->Data();
-        if (!data.filerName.empty())
-            result.items[i].detail = "file server " + data.filerName + ", volume " +
-                                     data.volumeName + ", LUN " + data.lunPath;
+        PhaseItem &line = result.items[i];
+        if (data.filerName.empty()) {
+            line.stateName = "not identified";
+            continue;
+        }
+        ++identified;
+        line.stateName = "identified";
+        line.detail = "file server " + data.filerName + ", volume " + data.volumeName + ", LUN " +
+                      data.lunPath;
     }
+    result.table.push_back("identified " + std::to_string(identified) + " of " +
+                           std::to_string(items.size()) + " LUN devices");
     return code;
 }
 
@@ -31,8 +42,10 @@ int Backup(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     // Only an item that was snapped has a snapshot to show; the others show their reason.
     for (std::size_t i = 0; i < items.size(); ++i) {
         const std::optional<std::string> where = items[i]->Metadata(DemoJob::kSnapUuidMetadata);
-        if (where && result.items[i].state == KDSO::SNAP_STATUS_SNAPPED)
+        if (where && result.items[i].state == KDSO::SNAP_STATUS_SNAPPED) {
             result.items[i].detail = "snapshot " + *where;
+            job.NoteSnapped(items[i]);
+        }
     }
     return code;
 }

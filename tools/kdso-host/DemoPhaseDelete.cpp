@@ -8,6 +8,7 @@
 #include "sim/World.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 namespace {
@@ -64,28 +65,36 @@ bool RemoveBehindTheBack(const Where &where) {
     return true;
 }
 
-std::string LastLogLine(const hostsim::SnapItem &item) {
+// The last line with words that the phase logged for the item (after the first `before`
+// lines), else "".
+std::string NewLastLogLine(const hostsim::SnapItem &item, std::size_t before) {
     const std::vector<hostsim::LogLine> logs = item.Logs();
-    return logs.empty() ? std::string() : logs.back().text;
+    for (std::size_t i = logs.size(); i > before; --i)
+        if (std::any_of(logs[i - 1].text.begin(), logs[i - 1].text.end(),
+                        [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+            return logs[i - 1].text;
+    return std::string();
 }
 
 int Reconcile(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
-    const std::vector<hostsim::SnapItem *> items = job.Items(false);
+    const std::vector<hostsim::SnapItem *> items = job.WithSnapshot(job.Items(false));
     hostsim::SnapItem *removed = LoneSnapshotItem(items);
     if (removed && !RemoveBehindTheBack(*WhereOf(*removed)))
         removed = nullptr;
+    std::vector<std::size_t> logged;
+    for (const hostsim::SnapItem *item : items)
+        logged.push_back(item->Logs().size());
     const int code = job.RunBatch(plugin, "kdso_reconcileSnaps", items, result);
     for (std::size_t i = 0; i < items.size(); ++i) {
         PhaseItem &line = result.items[i];
-        if (line.detail.empty())
-            line.detail =
-                line.state == kNotOnArray ? "no longer on the array" : "found on the array";
+        const std::string logLine = NewLastLogLine(*items[i], logged[i]);
+        line.detail = line.state == kNotOnArray ? "no longer on the array" : "found on the array";
         if (items[i] == removed)
             line.detail += " (removed on the array behind the plug-in's back)";
-        else if (line.errorCode == 0 && line.state != kNotOnArray &&
-                 !LastLogLine(*items[i]).empty())
-            line.detail = LastLogLine(*items[i]);
+        else if (line.state != kNotOnArray && !logLine.empty())
+            line.detail = logLine;
     }
+    job.ReportNotAsked(job.WithoutSnapshot(job.Items(false)), DemoJob::kNoSnapshot, result);
     return code;
 }
 
@@ -117,10 +126,10 @@ void ReleaseReplication(const std::vector<hostsim::SnapItem *> &items, PhaseResu
                                                              return owner.name == r.id;
                                                          }),
                                           snapshot.owners.end());
-        result.items.push_back({r.source.system + ":" + r.source.volume + " -> " +
-                                    r.destination.system + ":" + r.destination.volume,
-                                0, 0, "relationship released on the array before the deletion",
-                                "-"});
+        result.items.push_back(
+            PhaseItem{r.source.system + ":" + r.source.volume + " -> " + r.destination.system +
+                          ":" + r.destination.volume,
+                      0, 0, "relationship released on the array before the deletion", "-", "", ""});
         it = world.relationships.erase(it);
     }
 }
@@ -128,7 +137,7 @@ void ReleaseReplication(const std::vector<hostsim::SnapItem *> &items, PhaseResu
 int Delete(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     // The host dropped the records of snapshots no longer on the array.
     std::vector<hostsim::SnapItem *> recorded, dropped;
-    for (hostsim::SnapItem *item : job.Items(false))
+    for (hostsim::SnapItem *item : job.WithSnapshot(job.Items(false)))
         (item->Status() == kNotOnArray ? dropped : recorded).push_back(item);
     PhaseResult released;
     ReleaseReplication(recorded, released);
@@ -136,16 +145,11 @@ int Delete(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         PhaseItem &line = result.items[i];
         const std::optional<std::string> where = recorded[i]->Metadata(DemoJob::kSnapUuidMetadata);
-        if (line.detail.empty())
-            line.detail = (line.state == kDeleted ? "deleted " : "not deleted (see the job log) ") +
-                          where.value_or(std::string());
+        line.detail =
+            (line.state == kDeleted ? "deleted " : "not deleted ") + where.value_or(std::string());
     }
-    PhaseResult droppedLines;
-    DemoJob::Report(dropped, droppedLines);
-    for (PhaseItem &line : droppedLines.items) {
-        line.detail = "not asked: the host dropped its records after the reconcile";
-        result.items.push_back(line);
-    }
+    job.ReportNotAsked(dropped, "the host dropped its records after the reconcile", result);
+    job.ReportNotAsked(job.WithoutSnapshot(job.Items(false)), DemoJob::kNoSnapshot, result);
     result.items.insert(result.items.begin(), released.items.begin(), released.items.end());
     return code;
 }

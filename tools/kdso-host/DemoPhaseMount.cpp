@@ -7,7 +7,6 @@
 #include "DemoPhases.h"
 
 #include "host/HostVocabulary.h"
-#include "sim/Builder.h"
 #include "sim/Find.h"
 #include "sim/HostDevices.h"
 #include "sim/World.h"
@@ -43,33 +42,49 @@ std::string Mounted(const hostsim::ItemData &data) {
 
 // The share the mount of a CIFS item looks for ("<snapshot>_<share>_0"), made on the vserver
 // at the place the volume clone "<volume>_<snapshot>_KDclone" will hold the source share's path.
-void MakeShareForMount(const hostsim::ItemData &data) {
+// The demo notes a share it made in the job, so that it removes it again at the end (a share
+// of that name that was there before is the site's own and left alone).
+void MakeShareForMount(DemoJob &job, const hostsim::ItemData &data) {
     const std::size_t server = data.sourceDevice.find("UNC-NT_");
     const std::size_t slash = data.sourceDevice.find('\\', server + 7);
     const std::size_t end = data.sourceDevice.find_first_of("\\,}", slash + 2);
     if (server == std::string::npos || slash == std::string::npos || end == std::string::npos)
         return;
+    if (data.snapName.empty())
+        return; // no snapshot, no clone to share
     const std::string vserverName = data.sourceDevice.substr(server + 7, slash - server - 7);
     const std::string shareName = data.sourceDevice.substr(slash + 2, end - slash - 2);
-    std::string path, cluster, unit;
-    {
-        sim::Lock lock(sim::WorldMutex());
-        sim::Array *array = nullptr;
-        const sim::Vserver *vserver = sim::FindVserver(sim::TheWorld(), vserverName, &array);
-        if (!vserver || !array)
-            return;
-        cluster = array->name;
-        unit = vserver->name; // the UNC path may name the vserver by an interface
-        for (const sim::CifsShare &share : vserver->shares)
-            for (const sim::Volume &volume : vserver->volumes)
-                if (sim::SameName(share.name, shareName) && !volume.junctionPath.empty() &&
-                    share.path.compare(0, volume.junctionPath.size(), volume.junctionPath) == 0)
-                    path = "/" + volume.name + "_" + data.snapName + "_KDclone" +
-                           share.path.substr(volume.junctionPath.size());
+    const std::string name = data.snapName + "_" + shareName + "_0";
+    sim::Lock lock(sim::WorldMutex());
+    sim::Array *array = nullptr;
+    sim::Vserver *unit = sim::FindVserver(sim::TheWorld(), vserverName, &array);
+    if (!unit) { // a 7-mode filer, by its name or address
+        array = sim::FindArray(sim::TheWorld(), vserverName);
+        if (array && array->mode == sim::Mode::SevenMode && !array->vservers.empty())
+            unit = &array->vservers.front();
     }
-    if (!path.empty())
-        sim::Builder().Cluster(cluster).Vserver(unit).Share(data.snapName + "_" + shareName + "_0",
-                                                            path);
+    if (!unit || !array)
+        return;
+    const bool cluster = array->mode == sim::Mode::Cluster;
+    std::string path;
+    for (const sim::CifsShare &share : unit->shares) {
+        if (sim::SameName(share.name, name))
+            return;
+        for (const sim::Volume &volume : unit->volumes) {
+            const std::string top = cluster ? volume.junctionPath : "/vol/" + volume.name;
+            const std::string clone = volume.name + "_" + data.snapName + "_KDclone";
+            if (sim::SameName(share.name, shareName) && !top.empty() &&
+                share.path.compare(0, top.size(), top) == 0)
+                path = (cluster ? "/" : "/vol/") + clone + share.path.substr(top.size());
+        }
+    }
+    if (path.empty())
+        return;
+    sim::CifsShare made;
+    made.name = name;
+    made.path = path;
+    unit->shares.push_back(made);
+    job.NoteOwnShare({array->name, unit->name, name});
 }
 
 // 0 when both calls mounted everything, 1 when neither mounted anything, else 2.
@@ -80,7 +95,7 @@ int Combined(int first, int second) {
 int Mount(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     std::vector<hostsim::SnapItem *> others;
     std::vector<hostsim::SnapItem *> shares;
-    for (hostsim::SnapItem *item : job.Items(false)) {
+    for (hostsim::SnapItem *item : job.WithSnapshot(job.Items(false))) {
         // The host hands a mount the request's source (not the GUI).
         item->Update([](hostsim::ItemData &d) { d.values[KDSO::GET_VALUE_VOLSNAP_OP_SOURCE] = 0; });
         (IsCifs(item->Data()) ? shares : others).push_back(item);
@@ -89,9 +104,10 @@ int Mount(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     std::vector<hostsim::SnapItem *> all = others;
     if (!shares.empty()) {
         for (hostsim::SnapItem *item : shares)
-            MakeShareForMount(item->Data());
+            MakeShareForMount(job, item->Data());
         PhaseResult shareResult = result;
-        code = Combined(code, job.RunBatch(plugin, "kdso_mapSnaps", shares, shareResult));
+        const int shareCode = job.RunBatch(plugin, "kdso_mapSnaps", shares, shareResult);
+        code = others.empty() ? shareCode : Combined(code, shareCode);
         result.items.insert(result.items.end(), shareResult.items.begin(), shareResult.items.end());
         all.insert(all.end(), shares.begin(), shares.end());
     }
@@ -100,6 +116,7 @@ int Mount(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
         if (!what.empty())
             result.items[i].detail = what;
     }
+    job.ReportNotAsked(job.WithoutSnapshot(job.Items(false)), DemoJob::kNoSnapshot, result);
     return code;
 }
 

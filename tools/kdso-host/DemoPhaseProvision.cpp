@@ -114,7 +114,7 @@ int Step(const PluginLibrary &plugin, const char *entryPoint, hostsim::LunReques
     line.state = request.Status().value_or(-1);
     line.stateName = LunStateName(line.state);
     line.errorCode = request.ErrorCode();
-    line.detail = request.ErrorText();
+    line.errorText = request.ErrorText();
     result.items.push_back(line);
     return code;
 }
@@ -123,7 +123,7 @@ int Provision(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     std::optional<hostsim::LunRequestData> target = ProvisioningTarget(job.JobId());
     if (!target) {
         result.items.push_back(
-            PhaseItem{"provision", -1, 0, "no array the machine is logged in to", "-"});
+            PhaseItem{"provision", -1, 0, "no array the machine is logged in to", "-", "", ""});
         return 1;
     }
     const std::string system = target->arrayName;

@@ -74,11 +74,11 @@ int Replicate(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
         relationships = !sim::TheWorld().relationships.empty();
     }
     if (items.empty() || !relationships) {
-        result.items.push_back({"-", 0, 0,
-                                items.empty()
-                                    ? "no snapped item to replicate"
+        result.items.push_back(
+            PhaseItem{"-", 0, 0,
+                      items.empty() ? "no snapped item to replicate"
                                     : "the world has no SnapMirror or SnapVault relationship",
-                                "-"});
+                      "-", "", ""});
         return 0;
     }
     PhaseResult prepared;
@@ -93,7 +93,7 @@ int Replicate(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
             detail += ", transfer done (" + clock + "), replica " +
                       items[i]->Metadata(kSnapUuid).value_or("");
         else
-            detail += ", transfer failed: " + data.errorText;
+            detail += ", transfer failed";
         result.items[i].detail = detail;
     }
     return code;

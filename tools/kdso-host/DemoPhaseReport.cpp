@@ -2,14 +2,13 @@
 // product database's records, and the datasets of the management server, as tables.
 #include "DemoJob.h"
 #include "DemoPhases.h"
+#include "DemoTable.h"
 
 #include "sim/World.h"
 
 #include "hostsim/DataSetReports.h"
 #include "hostsim/VolSnapArrayInfoRecorder.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -33,83 +32,81 @@ const char *StatusName(int status) {
     }
 }
 
-std::string Row(const char *format, ...) __attribute__((format(printf, 1, 2)));
-std::string Row(const char *format, ...) {
-    char line[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
-
 constexpr unsigned long long kMiBPerGiB = 1024;
 constexpr unsigned long long kBytesPerGiB = 1024ULL * 1024 * 1024;
 
+std::string Number(unsigned long long value) {
+    return std::to_string(value);
+}
+
+// The table's lines, then a blank line when more follows.
+void AddTable(const DemoTable &table, PhaseResult &result) {
+    if (!result.table.empty())
+        result.table.push_back("");
+    for (const std::string &line : table.Lines())
+        result.table.push_back(line);
+}
+
 void ArrayTables(const hostsim::VolSnapArrayInfoRecorder &report, PhaseResult &result) {
     std::map<int, std::string> arrays;
-    std::map<int, int> pools, volumes;
-    result.table.push_back(
-        Row("%-10s %-13s %-7s %10s %10s", "array", "system", "version", "total GiB", "free GiB"));
+    DemoTable arrayTable({3, 4});
+    arrayTable.Add({"array", "system", "version", "total GiB", "free GiB"});
     for (const hostsim::ArrayRow &array : report.Arrays()) {
         arrays[array.id] = array.name;
-        result.table.push_back(
-            Row("%-10s %-13s %-7s %10llu %10llu", array.name.c_str(),
-                array.systemTexts[3].empty() ? "-" : array.systemTexts[3].c_str(),
-                array.systemTexts[2].c_str(),
-                static_cast<unsigned long long>(array.space1 / kMiBPerGiB),
-                static_cast<unsigned long long>(array.space3 / kMiBPerGiB)));
+        arrayTable.Add({array.name, array.systemTexts[3].empty() ? "-" : array.systemTexts[3],
+                        array.systemTexts[2], Number(array.space1 / kMiBPerGiB),
+                        Number(array.space3 / kMiBPerGiB)});
     }
-    result.table.push_back("");
-    result.table.push_back(Row("%-10s %-8s", "array", "pools"));
+    AddTable(arrayTable, result);
+
     std::map<int, std::string> poolNames;
+    std::map<int, std::string> poolsOfArray;
     for (const hostsim::PoolRow &pool : report.Pools()) {
         poolNames[pool.id] = pool.name;
-        std::string &line = poolNames[-pool.arrayId - 1];
+        std::string &line = poolsOfArray[pool.arrayId];
         line += (line.empty() ? "" : ", ") + pool.name;
     }
+    DemoTable poolTable;
+    poolTable.Add({"array", "pools"});
     for (const auto &array : arrays)
-        if (poolNames.count(-array.first - 1))
-            result.table.push_back(
-                Row("%-10s %s", array.second.c_str(), poolNames[-array.first - 1].c_str()));
-    result.table.push_back("");
-    result.table.push_back(
-        Row("%-10s %-18s %-7s %-9s %8s", "array", "volume", "pool", "status", "size GiB"));
+        if (poolsOfArray.count(array.first))
+            poolTable.Add({array.second, poolsOfArray[array.first]});
+    AddTable(poolTable, result);
+
+    DemoTable volumeTable({4});
+    volumeTable.Add({"array", "volume", "pool", "status", "size GiB"});
     std::map<int, const hostsim::VolumeRow *> byId;
     const std::vector<hostsim::VolumeRow> rows = report.Volumes();
     for (const hostsim::VolumeRow &volume : rows) {
         byId[volume.id] = &volume;
-        result.table.push_back(Row("%-10s %-18s %-7s %-9s %8llu", arrays[volume.arrayId].c_str(),
-                                   volume.path.c_str(), poolNames[volume.poolId].c_str(),
-                                   StatusName(volume.status),
-                                   static_cast<unsigned long long>(volume.space1 / kBytesPerGiB)));
+        volumeTable.Add({arrays[volume.arrayId], volume.path, poolNames[volume.poolId],
+                         StatusName(volume.status), Number(volume.space1 / kBytesPerGiB)});
     }
-    result.table.push_back("");
-    result.table.push_back(Row("%-10s %-24s %-9s %8s", "array", "LUN", "status", "size GiB"));
+    AddTable(volumeTable, result);
+
+    DemoTable lunTable({3});
+    lunTable.Add({"array", "LUN", "status", "size GiB"});
     for (const hostsim::LunRow &lun : report.Luns()) {
         const hostsim::VolumeRow *volume = byId.count(lun.volumeId) ? byId[lun.volumeId] : nullptr;
-        result.table.push_back(Row("%-10s %-24s %-9s %8llu",
-                                   volume ? arrays[volume->arrayId].c_str() : "?", lun.path.c_str(),
-                                   StatusName(lun.status),
-                                   static_cast<unsigned long long>(lun.size / kBytesPerGiB)));
+        lunTable.Add({volume ? arrays[volume->arrayId] : "?", lun.path, StatusName(lun.status),
+                      Number(lun.size / kBytesPerGiB)});
     }
+    AddTable(lunTable, result);
 }
 
 void DatasetTable(const hostsim::DataSetReportRecorder &datasets, PhaseResult &result) {
-    result.table.push_back("");
-    result.table.push_back(
-        Row("%-8s %-14s %-11s %-13s %s", "dataset", "name", "conformance", "node", "members"));
+    DemoTable table;
+    table.Add({"dataset", "name", "conformance", "node", "members"});
     for (const hostsim::ReportedDataset &dataset : datasets.Reported())
         for (const hostsim::ReportedNode &node : dataset.nodes) {
             std::string members;
             for (const hostsim::ReportedMember &member : node.members)
                 members += (members.empty() ? "" : ", ") + member.name.value_or("") + " (array " +
                            member.arrayName.value_or("-") + ")";
-            result.table.push_back(Row("%-8s %-14s %-11s %-13s %s", dataset.id.value_or("").c_str(),
-                                       dataset.name.value_or("").c_str(),
-                                       dataset.conformance.value_or("").c_str(),
-                                       node.name.value_or("").c_str(), members.c_str()));
+            table.Add({dataset.id.value_or(""), dataset.name.value_or(""),
+                       dataset.conformance.value_or(""), node.name.value_or(""), members});
         }
+    AddTable(table, result);
 }
 
 int Report(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {

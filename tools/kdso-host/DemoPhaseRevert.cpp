@@ -55,7 +55,7 @@ struct Pick {
 // The first item (last when fromEnd) not yet taken whose snapshot the array holds and whose
 // LUN (wantLun) or volume's first file is in the world.
 Pick Choose(DemoJob &job, bool wantLun, bool fromEnd, const std::vector<Pick> &taken) {
-    std::vector<hostsim::SnapItem *> items = job.Items(false);
+    std::vector<hostsim::SnapItem *> items = job.WithSnapshot(job.Items(false));
     if (fromEnd)
         std::reverse(items.begin(), items.end());
     sim::Lock lock(sim::WorldMutex());
@@ -86,8 +86,10 @@ PhaseItem Outcome(const Watched &w) {
     PhaseItem line;
     line.name = w.label;
     const std::string now = Contents(w);
-    line.detail = now == w.saved ? "holds the backed-up \"" + now + "\" again"
-                                 : "holds \"" + now + "\", not the backed-up \"" + w.saved + "\"";
+    // Contents may be large: a short piece and the size say enough.
+    line.detail = now == w.saved
+                      ? "holds the backed-up " + ShortPiece(now) + " again"
+                      : "holds " + ShortPiece(now) + ", not the backed-up " + ShortPiece(w.saved);
     return line;
 }
 
@@ -107,7 +109,8 @@ int Revert(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
             reverted.push_back(&pick.watched);
         }
     if (batch.empty() && !file.item) {
-        result.items.push_back({"-", 0, 0, "no snapped LUN or file of the job to revert", "-"});
+        result.items.push_back(
+            PhaseItem{"-", 0, 0, "no snapped LUN or file of the job to revert", "-", "", ""});
         return 0;
     }
     for (Watched *w : reverted) {

@@ -1,10 +1,11 @@
 #include "DemoReport.h"
 
+#include "DemoTable.h"
+#include "ShortText.h"
+
 #include "host/HostVocabulary.h"
 #include "sim/Counters.h"
 #include "sim/World.h"
-
-#include <iomanip>
 
 CallMeter::CallMeter() {
     sim::Lock lock(sim::WorldMutex());
@@ -74,21 +75,45 @@ static int TotalCalls(const PhaseResult &result) {
     return total;
 }
 
+// A state in which the item was not done: it owes a code and a reason.
+static bool IsFailure(int state) {
+    switch (state) {
+    case KDSO::SNAP_STATUS_UNKNOWN:
+    case KDSO::SNAP_STATUS_PREPARE_FAILED:
+    case KDSO::SNAP_STATUS_SNAP_FAILED:
+    case KDSO::SNAP_STATUS_MAP_FAILED:
+    case KDSO::SNAP_STATUS_UNMAP_FAILED:
+    case KDSO::SNAP_STATUS_DELETE_FAILED:
+    case KDSO::SNAP_STATUS_REVERT_FAILED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+static void PrintItem(std::ostream &out, const PhaseItem &item) {
+    out << "   " << item.name << "\n      state " << item.state << " "
+        << (item.stateName.empty() ? StateName(item.state) : item.stateName.c_str());
+    if (!item.detail.empty())
+        out << "  " << item.detail;
+    out << "\n";
+    const bool reason = item.errorCode != 0 || !item.errorText.empty();
+    if (reason && !item.leftFrom.empty())
+        out << "      error " << item.errorCode << " left from the " << item.leftFrom << " phase\n";
+    else if (reason)
+        out << "      error " << item.errorCode << ": " << item.errorText << "\n";
+    else if (item.stateName.empty() && IsFailure(item.state))
+        out << "      (the plug-in gave no error code or reason)\n";
+}
+
 void PrintPhase(std::ostream &out, const PhaseResult &result) {
     if (!result.built)
         return;
     out << "\n== " << result.phase << " (" << result.entryPoint << ")\n";
-    for (const PhaseItem &item : result.items) {
-        out << "   " << item.name << "\n      state " << item.state << " "
-            << (item.stateName.empty() ? StateName(item.state) : item.stateName.c_str());
-        if (item.errorCode)
-            out << " error " << item.errorCode;
-        if (!item.detail.empty())
-            out << "  " << item.detail;
-        out << "\n";
-    }
+    for (const PhaseItem &item : result.items)
+        PrintItem(out, item);
     for (const std::string &line : result.table)
-        out << "   " << line << "\n";
+        out << (line.empty() ? "" : "   ") << line << "\n";
     out << "   result " << result.resultCode << "; array calls " << TotalCalls(result)
         << ", connects " << result.connects;
     if (!result.arrayCalls.empty()) {
@@ -105,19 +130,24 @@ void PrintPhase(std::ostream &out, const PhaseResult &result) {
 
 void PrintSummary(std::ostream &out, const std::vector<PhaseResult> &results) {
     out << "\n== summary\n";
-    out << "   " << std::left << std::setw(16) << "phase" << std::setw(8) << "result"
-        << std::setw(8) << "items" << std::setw(8) << "calls"
-        << "connects\n";
+    DemoTable table({1, 2, 3, 4});
+    table.Add({"phase", "result", "items", "calls", "connects"});
     std::string notBuilt;
     for (const PhaseResult &result : results) {
         if (!result.built) {
             notBuilt += (notBuilt.empty() ? "" : ", ") + result.phase;
             continue;
         }
-        out << "   " << std::left << std::setw(16) << result.phase << std::setw(8)
-            << result.resultCode << std::setw(8) << result.items.size() << std::setw(8)
-            << TotalCalls(result) << result.connects << "\n";
+        table.Add({result.phase, std::to_string(result.resultCode),
+                   std::to_string(result.items.size()), std::to_string(TotalCalls(result)),
+                   std::to_string(result.connects)});
     }
+    for (const std::string &line : table.Lines())
+        out << "   " << line << "\n";
     if (!notBuilt.empty())
         out << "   not built yet: " << notBuilt << "\n";
+}
+
+std::string ShortPiece(const std::string &text) {
+    return "\"" + ShortText(text, 40) + "\" (" + std::to_string(text.size()) + " bytes)";
 }

@@ -10,8 +10,12 @@ struct PhaseItem {
     std::string name; // what the item stands for (device, snapshot, LUN)
     int state = 0;
     int errorCode = 0;
-    std::string detail;    // error text, or what the phase found or made
+    std::string detail;    // what the phase found or made
     std::string stateName; // the state in words when it is not a snapshot item's state
+    std::string errorText; // the reason the plug-in gave
+    // The earlier phase that set the code and text when this phase did not: they are shown as
+    // left from it, not as this phase's.
+    std::string leftFrom;
 };
 
 struct PhaseResult {
@@ -41,3 +45,6 @@ const char *StateName(int state);
 
 void PrintPhase(std::ostream &out, const PhaseResult &result);
 void PrintSummary(std::ostream &out, const std::vector<PhaseResult> &results);
+
+// At most a short piece of a text that may be long (a file's contents), quoted, and its size.
+std::string ShortPiece(const std::string &text);

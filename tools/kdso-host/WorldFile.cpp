@@ -1,6 +1,10 @@
 #include "WorldFile.h"
 
+#include "ShortText.h"
+#include "WorldFileSyntax.h"
+
 #include "sim/Builder.h"
+#include "sim/Find.h"
 #include "sim/HostDevices.h"
 #include "sim/World.h"
 #include "json/kdjson.h"
@@ -10,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -26,13 +31,25 @@ struct WorldFileError : std::runtime_error {
 
 // A short, printable piece of a text for a message: a world file may hold long or odd names.
 std::string Quote(const std::string &text) {
-    constexpr std::size_t kShown = 24;
-    std::string shown;
-    for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        shown += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
-    }
-    return "[" + shown + (text.size() > kShown ? "...]" : "]");
+    return "[" + ShortText(text, 24) + "]";
+}
+
+// ONTAP's rule for volume names: letters, digits and '_', starting with a letter or '_', at most
+// 203 characters. LUN names may also hold '-', '.', '{' and '}'.
+constexpr std::size_t kMaxOntapName = 203;
+
+bool IsOntapName(const std::string &name, bool lun) {
+    if (name.empty() || name.size() > kMaxOntapName)
+        return false;
+    const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    if (!letter(name[0]) && name[0] != '_')
+        return false;
+    for (char c : name)
+        if (!letter(c) && !digit(c) && c != '_' &&
+            !(lun && (c == '-' || c == '.' || c == '{' || c == '}')))
+            return false;
+    return true;
 }
 
 // One object of the document with its place ("arrays[0].vservers[1]"), which checks keys
@@ -215,9 +232,25 @@ class WorldReader {
             AddServer(server);
         if (std::optional<Node> machine = root.Child("machine"))
             AddMachine(*machine);
+        RequireAJob(root);
     }
 
   private:
+    // A world the demo can run a job over: arrays, and a machine that uses something of them.
+    static void RequireAJob(const Node &root) {
+        if (root.Objects("arrays").empty())
+            throw WorldFileError("the world has no arrays: \"arrays\" must list at least one "
+                                 "cluster or filer");
+        const std::optional<Node> machine = root.Child("machine");
+        if (!machine)
+            throw WorldFileError("the world has no machine: \"machine\" must say which "
+                                 "initiators, NFS exports or CIFS shares the job backs up");
+        if (machine->Objects("initiators").empty() && machine->Objects("nfsExports").empty() &&
+            machine->Objects("cifsShares").empty())
+            throw WorldFileError("machine: lists no initiator, NFS export or CIFS share, so the "
+                                 "job would have nothing to back up");
+    }
+
     void Register(const Node &node) {
         if (!node.Has("register"))
             return;
@@ -270,6 +303,10 @@ class WorldReader {
         volume.OnlyKeys({"name", "aggregate", "sizeGiB", "junction", "qtrees", "files", "luns",
                          "snapshots", "exportPolicy", "exports", "shares"});
         const std::string name = volume.RequiredText("name");
+        if (!IsOntapName(name, false))
+            volume.Fail("name", "ONTAP refuses the volume name " + Quote(name) +
+                                    ": letters, digits and '_' only, starting with a letter or "
+                                    "'_', at most 203 characters");
         volumes.Add(volume, "name", name);
         const std::string aggregate = volume.Text("aggregate");
         m_aggregates.Require(volume, "aggregate", aggregate);
@@ -286,6 +323,10 @@ class WorldReader {
         for (const Node &lun : volume.Objects("luns")) {
             lun.OnlyKeys({"name", "sizeGiB", "contents", "maps"});
             const std::string lunName = lun.RequiredText("name");
+            if (!IsOntapName(lunName, true))
+                lun.Fail("name", "ONTAP refuses the LUN name " + Quote(lunName) +
+                                     ": letters, digits, '_', '-', '.', '{' and '}' only, starting "
+                                     "with a letter or '_', at most 203 characters");
             luns.Add(lun, "name", lunName);
             m_build.Lun(lunName, GiB(lun, "sizeGiB", 10), lun.Text("contents"));
             for (const Node &map : lun.Objects("maps")) {
@@ -462,8 +503,62 @@ class WorldReader {
         source.kind = kind;
         source.server = use.RequiredText("server");
         m_fileServers.Require(use, "server", source.server);
+        RequireHeld(use, kind, source.server, path);
         source.path = path;
         sim::TheWorld().machine.nasSources.push_back(source);
+    }
+
+    // Refuses an NFS export or CIFS share the machine uses that no volume of its file server
+    // holds: an export's path must lie in a volume (its junction, or /vol/<name> on a filer),
+    // a share must be one declared under a volume of the file server.
+    static void RequireHeld(const Node &use, sim::NasSource::Kind kind, const std::string &server,
+                            const std::string &path) {
+        const sim::Array *array = nullptr;
+        const sim::Vserver *unit = UnitReachedBy(server, array);
+        if (kind == sim::NasSource::Kind::Nfs && !(unit && InVolume(*array, *unit, path)))
+            use.Fail("path", "no volume of " + Quote(server) + " holds the path " + Quote(path));
+        if (kind == sim::NasSource::Kind::Cifs && !(unit && HoldsShare(*array, *unit, path)))
+            use.Fail("share",
+                     "no volume of " + Quote(server) + " holds a share named " + Quote(path));
+    }
+
+    // The vserver or filer the machine reaches by the name: its own name, or the name or
+    // address of one of its interfaces.
+    static const sim::Vserver *UnitReachedBy(const std::string &server, const sim::Array *&holder) {
+        for (const sim::Array &array : sim::TheWorld().arrays)
+            for (const sim::Vserver &unit : array.vservers) {
+                bool reached = sim::SameName(unit.name, server);
+                for (const sim::Interface &lif : unit.interfaces)
+                    reached = reached || sim::SameName(lif.name, server) ||
+                              sim::SameName(lif.address, server);
+                if (reached) {
+                    holder = &array;
+                    return &unit;
+                }
+            }
+        return nullptr;
+    }
+
+    static bool Below(const std::string &path, const std::string &top) {
+        return !top.empty() && path.compare(0, top.size(), top) == 0 &&
+               (path.size() == top.size() || path[top.size()] == '/' || top == "/");
+    }
+
+    static bool InVolume(const sim::Array &array, const sim::Vserver &unit,
+                         const std::string &path) {
+        for (const sim::Volume &volume : unit.volumes)
+            if (array.mode == sim::Mode::SevenMode ? Below(path, "/vol/" + volume.name)
+                                                   : Below(path, volume.junctionPath))
+                return true;
+        return false;
+    }
+
+    static bool HoldsShare(const sim::Array &array, const sim::Vserver &unit,
+                           const std::string &name) {
+        for (const sim::CifsShare &share : unit.shares)
+            if (sim::SameName(share.name, name) && InVolume(array, unit, share.path))
+                return true;
+        return false;
     }
 
     sim::Builder m_build;
@@ -478,6 +573,11 @@ class WorldReader {
 } // namespace
 
 bool LoadWorldText(const std::string &text, const std::string &source, std::string &error) {
+    std::string syntax;
+    if (!CheckWorldSyntax(text, syntax)) {
+        error = source + ": " + syntax;
+        return false;
+    }
     kdjson::Object document;
     if (!document.parse(text)) {
         error =

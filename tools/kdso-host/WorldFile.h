@@ -1,4 +1,5 @@
-// A world described in a JSON file, built with the simulated world's builder.
+// A world described in a JSON file, built with the simulated world's builder. The document is
+// one JSON object; "//" line comments may stand where blanks may.
 //
 //   {
 //     "machine": { "initiators": [{ "name": "iqn...", "protocol": "iscsi" (or "fc") }],
@@ -54,9 +55,17 @@
 // 62005 notice of the first, failed look-up). A system without "register" is invisible to the
 // plug-in: preparation fails on its sources with 62005.
 //
-// Only "cluster"/"filer", "name", "ocum"/"dfm" and the names inside lists are required.
+// Only "cluster"/"filer", "name", "ocum"/"dfm" and the names inside lists are required, and a
+// world needs at least one array and a "machine" that lists something to back up.
 // Unknown keys are refused, so that a misspelt key does not silently drop part of a world.
-// Several things are refused too, with their place in the document:
+// Syntax errors are named by line and column; so are a key given twice in one object (the
+// last would otherwise win), text after the closing brace, and nesting deeper than the JSON
+// library reads. Several things are refused too, with their place in the document:
+// - volume names ONTAP refuses: letters, digits and '_' only, starting with a letter or '_',
+//   at most 203 characters; LUN names may also hold '-', '.', '{' and '}';
+// - an NFS export under "machine" whose path lies in no volume of its server (a volume's
+//   junction, or /vol/<volume> on a filer), or a CIFS share that no volume of the server
+//   holds;
 // - names that repeat (arrays, vservers and servers among themselves, volumes of a vserver
 //   or filer, LUNs of a volume, igroups, nodes, aggregates) or that hold a NUL character;
 // - a control-host id used twice;

@@ -4,8 +4,9 @@
 #include "PluginLibrary.h"
 #include "PluginLocation.h"
 
-#include "kd/KdSleep.h"
-
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -23,9 +24,16 @@ const char *const kUsage =
     "--plugin PATH the plug-in to load; without it libKdSnapNetApp.so beside kdso-host, in\n"
     "              ../lib or in the build tree's plugin/ folder\n"
     "--log FILE    where the plug-in's log lines go; without it kdso-host.log beside\n"
-    "              kdso-host\n"
-    "--real-sleep  sleep for real where the plug-in waits (otherwise virtual time)\n"
-    "Options also take the form --world=FILE.\n";
+    "              kdso-host. Each run starts the log afresh; its folder must exist\n"
+    "--real-sleep  sleep for real where the plug-in waits (otherwise the wait only moves\n"
+    "              the simulated world's clock on)\n"
+    "Options also take the form --world=FILE.\n"
+    "\n"
+    "exit codes:\n"
+    "0  every phase that ran returned 0\n"
+    "1  the world file, the log file or the plug-in could not be used (nothing ran), or a\n"
+    "   phase did not return 0 (its block and the summary say which)\n"
+    "2  a mistake in the command line: the usage goes to standard error\n";
 
 struct Options {
     bool help = false;
@@ -35,6 +43,18 @@ struct Options {
     std::string logFile;   // empty: beside kdso-host
     bool realSleep = false;
 };
+
+// Starts the log afresh, so that it holds this run only; false with error set when the file
+// cannot be written (a folder that does not exist, no permission).
+bool StartLog(const std::string &path, std::string &error) {
+    std::FILE *file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        error = "cannot write the log file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
 
 // Reads "--name VALUE" or "--name=VALUE" into value; false when arg is not that option.
 bool ValueOption(const std::string &name, int argc, char **argv, int &i, std::string &value,
@@ -105,8 +125,11 @@ int main(int argc, char **argv) {
                   << "\n";
         return 1;
     }
-    kdclock::SetRealSleep(options.realSleep);
     const std::string logFile =
         options.logFile.empty() ? BesideExecutable("kdso-host.log") : options.logFile;
-    return RunDemo(library, options.worldFile, logFile, std::cout);
+    if (!StartLog(logFile, error)) {
+        std::cerr << "kdso-host: " << error << "\n";
+        return 1;
+    }
+    return RunDemo(library, DemoSettings{options.worldFile, logFile, options.realSleep}, std::cout);
 }

@@ -33,6 +33,20 @@ const sim::Lun *MappedLunWithSerial(const sim::Vserver &vserver, const sim::Lun 
     return nullptr;
 }
 
+// A LUN of the vserver that claims the next serial set (World::serialClaims) takes it first.
+void TakeSerialClaim(sim::World &world, sim::Vserver &vserver, const sim::Lun &lun,
+                     const std::string &serial) {
+    auto &claims = world.serialClaims;
+    for (auto claim = claims.begin(); claim != claims.end(); ++claim) {
+        sim::Lun *claimant = sim::FindLun(vserver, *claim);
+        if (!claimant || claimant == &lun)
+            continue;
+        claimant->serial = serial;
+        claims.erase(claim);
+        return;
+    }
+}
+
 bool PrintableSerial(const std::string &serial) {
     return serial.size() == 12 &&
            std::all_of(serial.begin(), serial.end(), [](char c) { return c > ' ' && c < 0x7f; });
@@ -91,6 +105,7 @@ int ManageONTAP::LunSetSerialNumber(const std::string &lunPath, const std::strin
         return 0;
     if (!PrintableSerial(serial))
         return call.Fail(MO_ERR_INVALID_ARGUMENT, "Invalid serial number [" + serial + "]");
+    TakeSerialClaim(call.World(), *vserver, *lun, serial);
     if (const sim::Lun *other = MappedLunWithSerial(*vserver, *lun, serial))
         return call.Fail(MO_ERR_NAME_IN_USE, "Serial number [" + serial +
                                                  "] is in use by mapped LUN [" + other->path + "]");

@@ -162,6 +162,11 @@ TEST_F(OntapArrayRules, ASerialNumberOfAnotherMappedLunIsRefused) {
     EXPECT_EQ("Serial number [" + mappedSerial + "] is in use by mapped LUN [/vol/vol1/l1]",
               LastText());
     EXPECT_NE(mappedSerial, LunAt("/vol/vol1/l3")->serial);
+    // Another job's LUN that takes the same serial at that moment makes it refused too.
+    sim::ClaimNextSerial("/vol/vol1/l2");
+    EXPECT_EQ(0, ontap.LunSetSerialNumber("/vol/vol1/l3", "claimed0001x"));
+    EXPECT_EQ("Serial number [claimed0001x] is in use by mapped LUN [/vol/vol1/l2]", LastText());
+    EXPECT_EQ("claimed0001x", LunAt("/vol/vol1/l2")->serial);
     // The LUN's own serial, or one of an unmapped LUN, is set.
     EXPECT_EQ(1, ontap.LunSetSerialNumber("/vol/vol1/l1", mappedSerial));
     ASSERT_EQ(1, ontap.UnAssignLunFromAllInitiators("/vol/vol1/l1"));

@@ -93,8 +93,7 @@ struct SecondDeviceCase {
     // Adds the second item (and whatever the world needs for it).
     std::function<void(Job &)> add;
     int code;
-    // The failure text: the error's text when the case sets a code, else a report or log
-    // line of the item.
+    // The error's text ("{any}": not checked); every failed device carries a code.
     std::string text;
 };
 
@@ -105,7 +104,7 @@ void PrintTo(const SecondDeviceCase &c, std::ostream *os) {
 class SecondDeviceFails : public PrepareTest,
                           public ::testing::WithParamInterface<SecondDeviceCase> {};
 
-TEST_P(SecondDeviceFails, EndsTheCallAndLeavesTheThirdUntouched) {
+TEST_P(SecondDeviceFails, EndsTheCallAndTellsTheThirdWhyItWasNotPrepared) {
     const SecondDeviceCase &c = GetParam();
     AddLun("svm1", "/vol/volA/lun1", "U_7_1");
     c.add(job);
@@ -117,21 +116,29 @@ TEST_P(SecondDeviceFails, EndsTheCallAndLeavesTheThirdUntouched) {
     EXPECT_EQ(job[0].Status(), KDSO::SNAP_STATUS_PREPARED);
     EXPECT_EQ(job[1].Status(), KDSO::SNAP_STATUS_PREPARE_FAILED);
     EXPECT_EQ(job[1].ErrorCode(), c.code);
+    EXPECT_NE(c.code, 0) << "a failed device says why with a code";
     std::string text = c.text;
     const std::string::size_type device = text.find("{device}");
     if (device != std::string::npos)
         text.replace(device, 8, job[1].Data().sourceDevice);
-    if (c.code == 0) {
-        EXPECT_TRUE(Reported(job[1], text) || Logged(job[1], text)) << text;
-    } else if (text != "{any}") {
+    if (text != "{any}") {
         EXPECT_EQ(job[1].ErrorText(), text);
     }
     EXPECT_FALSE(job[1].Metadata(SM_MDT_SNAP_UUID).has_value());
-    // The third item is never reached, and the volume phase does not run.
-    EXPECT_EQ(job[2].Status(), 99);
-    EXPECT_TRUE(job[2].Data().statusHistory.empty());
+    // The third item is never reached, and the volume phase does not run: it is marked not
+    // prepared and told where preparation stopped.
+    EXPECT_EQ(job[2].Status(), KDSO::SNAP_STATUS_PREPARE_FAILED);
+    EXPECT_EQ(job[2].Data().statusHistory, std::vector<int>{KDSO::SNAP_STATUS_PREPARE_FAILED});
     EXPECT_TRUE(job[2].Logs().empty());
     EXPECT_TRUE(job[2].Data().metadataWrites.empty());
+    EXPECT_EQ(job[2].ErrorCode(), HOST_ERR_SNAPSHOT_FAILED);
+    const std::string &stoppedAt = job[1].Data().sourceDevice;
+    EXPECT_EQ(job[2].ErrorText(),
+              stoppedAt.empty()
+                  ? "Not prepared: preparation stopped at item [2] of the job, whose "
+                    "source device could not be read."
+                  : "Not prepared: preparation stopped at device [" + stoppedAt + "].");
+    EXPECT_TRUE(Reported(job[2], job[2].ErrorText()));
     EXPECT_TRUE(Writes(job[0], SM_MDT_BUSY_SNAPS).empty());
 }
 
@@ -176,10 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "haven't been entered OR the NetApp filer credential have been entered "
                          "incorrectly. Please check the subclient content/NetApp filer "
                          "credentials."},
-        SecondDeviceCase{"SourceDeviceUnreadable", [](Job &job) { job.Add("", "U_7_2"); }, 0,
+        SecondDeviceCase{"SourceDeviceUnreadable", [](Job &job) { job.Add("", "U_7_2"); }, 60505,
                          "Error:Unable to get the src device to be prepared"},
         SecondDeviceCase{"SnapUuidUnreadable",
-                         [](Job &job) { job.Add(DeviceOf("filer7", "/vol/vol7/lun7"), ""); }, 0,
+                         [](Job &job) { job.Add(DeviceOf("filer7", "/vol/vol7/lun7"), ""); }, 60505,
                          kTag + ": Error:Unable to get the SnapUUID for device [{device}]."},
         SecondDeviceCase{"NoLogin", OnFiler7([] {
                              EditEntry("filer7",
@@ -241,7 +248,7 @@ void SetClusterVersion(int major, int minor) {
             array.version = sim::OntapVersion{major, minor, 0};
 }
 
-TEST_F(PrepareTest, ClusterBelowOntap82FailsWithCodeZero) {
+TEST_F(PrepareTest, ClusterBelowOntap82FailsAsAnUnsupportedLayout) {
     SetClusterVersion(8, 1);
     AddLun("svm1", "/vol/volA/lun1", "U_7_1");
 
@@ -252,7 +259,7 @@ TEST_F(PrepareTest, ClusterBelowOntap82FailsWithCodeZero) {
     EXPECT_EQ(job[0].Status(), KDSO::SNAP_STATUS_PREPARE_FAILED);
     EXPECT_TRUE(Logged(job[0], text));
     ASSERT_FALSE(job[0].Data().errors.empty());
-    EXPECT_EQ(job[0].Data().errors.back().code, 0);
+    EXPECT_EQ(job[0].Data().errors.back().code, HOST_ERR_STORAGE_LAYOUT);
     EXPECT_EQ(job[0].Data().errors.back().text, text);
     EXPECT_FALSE(job[0].Metadata(SM_MDT_SNAP_UUID).has_value());
 }

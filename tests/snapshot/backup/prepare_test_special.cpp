@@ -129,8 +129,9 @@ struct CloneVolumeCase {
     int allowSetting; // nNetAppSnapAllowOrvantaClones; 0 leaves it absent
     int result;
     int firstState;
-    int secondState; // the next device's state
+    int secondState; // the next device's state (not prepared when the call ends first)
     const char *lastReport;
+    int firstCode; // a refused or skipped device carries the refusal as its reason
 };
 
 void PrintTo(const CloneVolumeCase &c, std::ostream *os) {
@@ -163,7 +164,13 @@ TEST_P(CloneVolumeTable, RefusedSkippedOrAllowed) {
         EXPECT_TRUE(Reported(job[0], c.lastReport));
     }
     EXPECT_EQ(job[0].Status(), c.firstState);
-    EXPECT_EQ(job[0].ErrorCode(), 0);
+    EXPECT_EQ(job[0].ErrorCode(), c.firstCode);
+    if (c.firstCode != 0) {
+        EXPECT_EQ(job[0].ErrorText(),
+                  kTag + ": Error: NetApp volume  [data_KDclone1] is a clone volume created by "
+                         "Orvanta. Clones created by Orvanta are temporary and are not supported "
+                         "for Keelwarden operation.");
+    }
     EXPECT_EQ(job[1].Status(), c.secondState);
 }
 
@@ -172,11 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CloneVolumeCase{"Skipped", true, 0, 2, KDSO::SNAP_STATUS_PREPARE_FAILED,
                         KDSO::SNAP_STATUS_PREPARED,
-                        "Prepare failed for volume, continue as partial success flag is set"},
-        CloneVolumeCase{"Refused", false, 0, 1, KDSO::SNAP_STATUS_PREPARE_FAILED, 0, nullptr},
+                        "Prepare failed for volume, continue as partial success flag is set",
+                        HOST_ERR_STORAGE_LAYOUT},
+        CloneVolumeCase{"Refused", false, 0, 1, KDSO::SNAP_STATUS_PREPARE_FAILED,
+                        KDSO::SNAP_STATUS_PREPARE_FAILED, nullptr, HOST_ERR_STORAGE_LAYOUT},
         CloneVolumeCase{
             "Allowed", true, 1, 0, KDSO::SNAP_STATUS_PREPARED, KDSO::SNAP_STATUS_PREPARED,
-            "RegKey to allow Orvanta Clones to be part of Keelwarden operation is set. "}),
+            "RegKey to allow Orvanta Clones to be part of Keelwarden operation is set. ", 0}),
     [](const ::testing::TestParamInfo<CloneVolumeCase> &info) {
         return std::string(info.param.name);
     });

@@ -124,6 +124,26 @@ class FailedPreparation : public ::testing::Test {
     preparetest::Job job;
 };
 
+// A device preparation never reached still carries the location an earlier job left on it:
+// the snapshot call must not take that old snapshot name again for it.
+TEST_F(FailedPreparation, ADeviceNeverReachedIsNotSnappedUnderAnEarlierJobsName) {
+    job.Add(DeviceOf("svm1", "/vol/volA/lun1"), "SC_1001_7_1");
+    job.Add(NfsIdentifier("/vol/vol9/none", "filer7"), "SC_1001_7_2");
+    job.Add(DeviceOf("filer7", "/vol/vol7/lun7"), "SC_1001_7_3");
+    const std::string old = "filer7|vol7|OLD_1600000000|/vol/vol7/lun7";
+    job[2].Update([&](hostsim::ItemData &d) {
+        d.metadata[SM_MDT_SNAP_UUID] = {old};
+        d.snapName = "OLD_1600000000";
+    });
+    ASSERT_EQ(2, job.Prepare());
+    ASSERT_EQ(KDSO::SNAP_STATUS_PREPARE_FAILED, job[1].Status());
+
+    EXPECT_EQ(2, Snap());
+    EXPECT_EQ(KDSO::SNAP_STATUS_PREPARE_FAILED, job[2].Status());
+    EXPECT_EQ(HOST_ERR_SNAPSHOT_FAILED, job[2].ErrorCode());
+    EXPECT_TRUE(SnapshotsOf("filer7", "vol7").empty());
+}
+
 TEST_F(FailedPreparation, OnlyTheDeviceWhoseSnapshotWasTakenIsSnapped) {
     job.Add(DeviceOf("svm1", "/vol/volA/lun1"), "SC_1001_7_1");
     job.Add(DeviceOf("svm1", "/vol/volB/lun2"), "SC_1001_7_2");
@@ -145,14 +165,16 @@ TEST_F(FailedPreparation, OnlyTheDeviceWhoseSnapshotWasTakenIsSnapped) {
     EXPECT_EQ(prepareCode, job[2].ErrorCode()) << "preparation's reason stays";
 }
 
-// Devices after the one that failed preparation are untouched and carry no location: the
-// volume list refuses them, and every device is told why nothing was snapped.
+// A device handed over as prepared that carries no location of this job (here one that
+// preparation never reached, set back to prepared by the host): the volume list refuses it, and
+// every device is told why nothing was snapped.
 TEST_F(FailedPreparation, VolumeListRefusalTellsEveryDevice) {
     job.Add(DeviceOf("svm1", "/vol/volA/lun1"), "SC_1001_7_1");
     job.Add(NfsIdentifier("/vol/vol9/none", "filer7"), "SC_1001_7_2");
     job.Add(DeviceOf("filer7", "/vol/vol7/lun7"), "SC_1001_7_3");
     ASSERT_EQ(2, job.Prepare());
     ASSERT_FALSE(job[2].Metadata(SM_MDT_SNAP_UUID).has_value());
+    job[2].Update([](hostsim::ItemData &d) { d.status = KDSO::SNAP_STATUS_PREPARED; });
 
     EXPECT_EQ(1, Snap());
     EXPECT_EQ(0, sim::CallCount("CreateOntapMultiSnap") + sim::CallCount("CreateOntapSnap"));

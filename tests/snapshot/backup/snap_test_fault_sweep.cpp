@@ -3,6 +3,10 @@
 // item may be told a success it did not have: the result is 0 only when every item was
 // snapped, every item not snapped carries a failure state and a reason, every item snapped has
 // its snapshot on the array, and no LUN stays moved.
+//
+// The same sweep over identification and preparation alone: the result is 0 only when every
+// item was prepared, and every item not prepared carries a code and a message, also those
+// preparation never reached.
 #include "host/EntryFrame.h"
 #include "host/HostVocabulary.h"
 #include "hostsim/OSUtil.h"
@@ -38,13 +42,29 @@ const char *const kNasSources[] = {
 
 const char *const kCloneLun = "/vol/vol_lun/lun_db_clone";
 
-// The default world, and the same with a LUN the product cloned from lun_db earlier: its
-// device is backed up as a snapshot of the clone.
-void BuildWorld(bool withCloneDevice) {
+// The worlds of the sweeps.
+struct SweepWorld {
+    const char *name;
+    // A LUN the product cloned from lun_db earlier: its device is backed up as a snapshot of
+    // the clone.
+    bool withCloneDevice;
+    // The 7-mode filer does not answer: preparation ends at its first device.
+    bool filerUnreachable;
+};
+
+void PrintTo(const SweepWorld &world, std::ostream *os) {
+    *os << world.name;
+}
+
+void BuildWorld(const SweepWorld &world) {
     sim::ResetWorld();
     sim::Lock lock(sim::WorldMutex());
     sim::BuildDefaultWorld();
-    if (withCloneDevice)
+    if (world.filerUnreachable)
+        for (sim::Array &array : sim::TheWorld().arrays)
+            if (array.name == "filer7")
+                array.reachable = false;
+    if (world.withCloneDevice)
         sim::Builder()
             .Cluster("cluster1")
             .Vserver("svm1")
@@ -81,17 +101,21 @@ class SweepJob {
         return objects;
     }
 
-    // Identification of the LUN devices, preparation and snapshot of all; the snapshot's
-    // result.
-    int Run() {
+    // Identification of the LUN devices and preparation of all; preparation's result.
+    int Prepare() {
         std::vector<KDSO::SnapInfo *> lunObjects = Objects(luns);
         kdso_processVPDInfo(lunObjects.data(), static_cast<std::int16_t>(luns), &util);
         if (m_withClone)
             MarkCloneDevice();
         std::vector<KDSO::SnapInfo *> all = Objects(items.size());
-        const auto count = static_cast<std::int16_t>(all.size());
-        kdso_prepareDevices(all.data(), count, &util);
-        return kdso_snapDevices(all.data(), count, &util);
+        return kdso_prepareDevices(all.data(), static_cast<std::int16_t>(all.size()), &util);
+    }
+
+    // Identification, preparation and snapshot of all; the snapshot's result.
+    int Run() {
+        Prepare();
+        std::vector<KDSO::SnapInfo *> all = Objects(items.size());
+        return kdso_snapDevices(all.data(), static_cast<std::int16_t>(all.size()), &util);
     }
 
     hostsim::OSUtil util{4242};
@@ -154,7 +178,7 @@ bool SnapshotExists(const std::string &system, const std::string &volumeName,
     return volume && sim::FindSnapshot(*volume, snapshot);
 }
 
-// The rules of the sweep over one finished run; every broken rule as a line.
+// The rules of the backup sweep over one finished run; every broken rule as a line.
 std::vector<std::string> BrokenRules(const SweepJob &job, int result,
                                      const std::set<std::string> &lunsBefore) {
     std::vector<std::string> broken;
@@ -186,30 +210,61 @@ std::vector<std::string> BrokenRules(const SweepJob &job, int result,
     return broken;
 }
 
+// The rules of the preparation sweep over one finished run; every broken rule as a line.
+std::vector<std::string> BrokenPreparationRules(const SweepJob &job, int result,
+                                                const std::set<std::string> &lunsBefore) {
+    std::vector<std::string> broken;
+    bool allPrepared = true;
+    for (std::size_t i = 0; i < job.items.size(); ++i) {
+        const hostsim::ItemData data = job.items[i]->Data();
+        if (data.status == KDSO::SNAP_STATUS_PREPARED)
+            continue;
+        allPrepared = false;
+        if (data.errorCode == 0 || data.errorText.empty())
+            broken.push_back("item " + std::to_string(i + 1) + " (" + data.sourceDevice +
+                             ") not prepared, in state " + std::to_string(data.status) +
+                             ", without a reason");
+    }
+    if (result == kResultAllSucceeded && !allPrepared)
+        broken.push_back("result 0 though not every item was prepared");
+    if (LunPaths() != lunsBefore)
+        broken.push_back("the LUNs do not lie where they lay before the job");
+    return broken;
+}
+
+// What a sweep runs and checks.
+struct SweepPhase {
+    const char *name;
+    int (SweepJob::*run)();
+    std::vector<std::string> (*broken)(const SweepJob &, int, const std::set<std::string> &);
+};
+
+const SweepPhase kBackup{"backup", &SweepJob::Run, &BrokenRules};
+const SweepPhase kPreparation{"preparation", &SweepJob::Prepare, &BrokenPreparationRules};
+
 struct CleanRun {
     std::vector<sim::CallRecord> calls;
     std::set<std::string> luns;
+    int result = -1;
+    std::vector<std::string> broken;
 };
 
-CleanRun RunCleanly(bool withCloneDevice) {
-    BuildWorld(withCloneDevice);
+CleanRun RunCleanly(const SweepWorld &world, const SweepPhase &phase) {
+    BuildWorld(world);
     CleanRun clean;
     clean.luns = LunPaths();
-    SweepJob job(withCloneDevice);
-    EXPECT_EQ(kResultAllSucceeded, job.Run());
-    EXPECT_TRUE(BrokenRules(job, kResultAllSucceeded, clean.luns).empty());
+    SweepJob job(world.withCloneDevice);
+    clean.result = (job.*phase.run)();
+    clean.broken = phase.broken(job, clean.result, clean.luns);
     sim::Lock lock(sim::WorldMutex());
     clean.calls = sim::TheWorld().counters.log;
     return clean;
 }
 
-class FaultSweep : public ::testing::TestWithParam<bool> {};
-
-TEST_P(FaultSweep, NoRunTellsASuccessItDidNotHave) {
-    const bool withCloneDevice = GetParam();
-    const CleanRun clean = RunCleanly(withCloneDevice);
-    ASSERT_FALSE(clean.calls.empty());
-
+// Fails each array call of the clean run in turn; every rule broken, with the run's figures
+// printed.
+std::vector<std::string> Sweep(const SweepWorld &world, const SweepPhase &phase,
+                               const CleanRun &clean) {
     int runs = 0, fired = 0;
     std::vector<std::string> broken;
     for (std::size_t k = 1; k <= clean.calls.size(); ++k) {
@@ -219,32 +274,88 @@ TEST_P(FaultSweep, NoRunTellsASuccessItDidNotHave) {
         int nth = 0;
         for (std::size_t i = 0; i < k; ++i)
             nth += clean.calls[i].method == method ? 1 : 0;
-        BuildWorld(withCloneDevice);
+        BuildWorld(world);
         sim::FailNth(method, nth, 13, "injected fault");
-        SweepJob job(withCloneDevice);
-        const int result = job.Run();
+        SweepJob job(world.withCloneDevice);
+        const int result = (job.*phase.run)();
         ++runs;
         {
             sim::Lock lock(sim::WorldMutex());
             fired += sim::TheWorld().faults.rules.front().fired;
         }
-        for (const std::string &line : BrokenRules(job, result, clean.luns))
+        for (const std::string &line : phase.broken(job, result, clean.luns))
             broken.push_back("call " + std::to_string(k) + " (" + method + " #" +
                              std::to_string(nth) + "): " + line);
     }
-    std::printf("[ sweep    ] %s: %zu array calls, %d runs, %d faults fired, %zu rules broken\n",
-                withCloneDevice ? "with a clone device" : "default world", clean.calls.size(), runs,
-                fired, broken.size());
-    std::ostringstream all;
-    for (const std::string &line : broken)
-        all << line << "\n";
-    EXPECT_TRUE(broken.empty()) << all.str();
+    std::printf("[ sweep    ] %s, %s: %zu array calls, %d runs, %d faults fired, %zu rules "
+                "broken\n",
+                phase.name, world.name, clean.calls.size(), runs, fired, broken.size());
+    return broken;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backup, FaultSweep, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return info.param ? std::string("WithACloneDevice")
-                                               : std::string("DefaultWorld");
-                         });
+std::string Lines(const std::vector<std::string> &lines) {
+    std::ostringstream all;
+    for (const std::string &line : lines)
+        all << line << "\n";
+    return all.str();
+}
+
+std::string WorldName(const ::testing::TestParamInfo<SweepWorld> &info) {
+    return info.param.name;
+}
+
+const SweepWorld kDefaultWorld{"DefaultWorld", false, false};
+const SweepWorld kWithACloneDevice{"WithACloneDevice", true, false};
+const SweepWorld kFilerUnreachable{"FilerUnreachable", false, true};
+
+class FaultSweep : public ::testing::TestWithParam<SweepWorld> {};
+
+TEST_P(FaultSweep, NoRunTellsASuccessItDidNotHave) {
+    const CleanRun clean = RunCleanly(GetParam(), kBackup);
+    EXPECT_EQ(kResultAllSucceeded, clean.result);
+    EXPECT_TRUE(clean.broken.empty()) << Lines(clean.broken);
+    ASSERT_FALSE(clean.calls.empty());
+    const std::vector<std::string> broken = Sweep(GetParam(), kBackup, clean);
+    EXPECT_TRUE(broken.empty()) << Lines(broken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, FaultSweep, ::testing::Values(kDefaultWorld, kWithACloneDevice),
+                         WorldName);
+
+class PreparationSweep : public ::testing::TestWithParam<SweepWorld> {};
+
+TEST_P(PreparationSweep, EveryItemNotPreparedSaysWhy) {
+    const CleanRun clean = RunCleanly(GetParam(), kPreparation);
+    EXPECT_TRUE(clean.broken.empty()) << Lines(clean.broken);
+    ASSERT_FALSE(clean.calls.empty());
+    const std::vector<std::string> broken = Sweep(GetParam(), kPreparation, clean);
+    EXPECT_TRUE(broken.empty()) << Lines(broken);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backup, PreparationSweep,
+                         ::testing::Values(kDefaultWorld, kWithACloneDevice, kFilerUnreachable),
+                         WorldName);
+
+// One unreachable file server ends preparation at its first device: the devices after it
+// are marked not prepared and told where it stopped.
+TEST(PreparationStop, DevicesAfterAnUnreachableFileServerAreToldWhereItStopped) {
+    BuildWorld(kFilerUnreachable);
+    SweepJob job(false);
+    EXPECT_EQ(kResultSomeSucceeded, job.Prepare());
+    std::size_t stopped = job.items.size();
+    for (std::size_t i = 0; i < job.items.size() && stopped == job.items.size(); ++i)
+        if (job.items[i]->Data().status == KDSO::SNAP_STATUS_PREPARE_FAILED)
+            stopped = i;
+    ASSERT_LT(stopped + 1, job.items.size()) << "some device follows the one that failed";
+    EXPECT_EQ(HOST_ERR_SOCKET_CONNECT, job.items[stopped]->Data().errorCode);
+    const std::string text = "Not prepared: preparation stopped at device [" +
+                             job.items[stopped]->Data().sourceDevice + "].";
+    for (std::size_t i = stopped + 1; i < job.items.size(); ++i) {
+        const hostsim::ItemData data = job.items[i]->Data();
+        EXPECT_EQ(KDSO::SNAP_STATUS_PREPARE_FAILED, data.status) << i;
+        EXPECT_EQ(HOST_ERR_SNAPSHOT_FAILED, data.errorCode) << i;
+        EXPECT_EQ(text, data.errorText) << i;
+    }
+}
 
 } // namespace

@@ -210,6 +210,35 @@ TEST_F(SnapDevices, DeviceThatWasNotPreparedIsNotSnappedAtAStaleLocation) {
     EXPECT_EQ(1, Calls("CreateOntapSnap"));
 }
 
+// A device whose location names the file server's snapshot, but on another volume than the
+// one its path lies in, is not reported snapped at a snapshot the array does not hold.
+TEST_F(SnapDevices, DeviceRecordingTheSnapshotOnAnotherVolumeIsNotSnapped) {
+    Add("svm1", "volA", "lun1");
+    job.Add(Device{"svm1", "volB", "GRP_1700000000", "/vol/volA/lun2"});
+    EXPECT_EQ(2, job.Snap());
+    EXPECT_EQ((std::vector<int>{kSnapped, kFailed}), job.States());
+    ExpectError(1, HOST_ERR_SNAPSHOT_FAILED,
+                "Not snapped: the device records snapshot [GRP_1700000000] of volume [volB], but "
+                "file server [svm1] is snapped as [GRP_1700000000] on volume [volA]. Prepare the "
+                "job again.");
+    EXPECT_TRUE(SnapshotsOf("svm1", "volB").empty());
+}
+
+// A device that preparation failed keeps preparation's own code and text.
+TEST_F(SnapDevices, DeviceThatFailedPreparationKeepsItsOwnReason) {
+    Add("svm1", "volA", "lun1");
+    Add("svm1", "volA", "lun2");
+    const std::string reason = "[/dev/sdz] is not a NetApp device";
+    job.Edit(1, [&](hostsim::ItemData &d) {
+        d.status = KDSO::SNAP_STATUS_PREPARE_FAILED;
+        d.errorCode = HOST_ERR_NOT_NETAPP_DEVICE;
+        d.errorText = reason;
+    });
+    EXPECT_EQ(2, job.Snap());
+    EXPECT_EQ((std::vector<int>{kSnapped, KDSO::SNAP_STATUS_PREPARE_FAILED}), job.States());
+    ExpectError(1, HOST_ERR_NOT_NETAPP_DEVICE, reason);
+}
+
 TEST_F(SnapDevices, EmptyJobFails) {
     EXPECT_EQ(1, job.Snap());
     EXPECT_EQ(1, kdso_snapDevices(nullptr, 3, &job.Util()));
@@ -285,6 +314,20 @@ TEST_F(CloneDevices, SnapshotHoldsTheClonesDataUnderTheSourcePath) {
         EXPECT_EQ("<none>", at("/vol/volA/lun2"));
         EXPECT_EQ("volA/lun1 data", v.luns.front().contents);
     });
+}
+
+// A clone device that preparation failed still carries an earlier job's clone location: its
+// LUNs are not moved, and the other device is snapped.
+TEST_F(CloneDevices, CloneDeviceThatFailedPreparationIsNotMoved) {
+    AddClone("lun1", "lun2");
+    job.Edit(0, [](hostsim::ItemData &d) { d.status = KDSO::SNAP_STATUS_PREPARE_FAILED; });
+    Add("svm1", "volB", "lun1");
+    EXPECT_EQ(2, job.Snap());
+    EXPECT_EQ(0, Calls("LunRename"));
+    EXPECT_EQ(original, LunPathsOf("svm1", "volA"));
+    EXPECT_EQ((std::vector<int>{KDSO::SNAP_STATUS_PREPARE_FAILED, kSnapped}), job.States());
+    EXPECT_EQ(std::vector<std::string>{"GRP_1700000000"}, SnapshotsOf("svm1", "volB"));
+    EXPECT_TRUE(SnapshotsOf("svm1", "volA").empty());
 }
 
 TEST_F(CloneDevices, FailedSecondMoveIsUndoneAndNothingIsSnapped) {

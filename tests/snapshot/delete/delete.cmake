@@ -6,5 +6,6 @@ target_sources(snapshot_tests PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/delete_test_life_cycle.cpp
                ${CMAKE_CURRENT_LIST_DIR}/delete_test_lists.cpp
                ${CMAKE_CURRENT_LIST_DIR}/delete_test_routing.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/delete_test_sweeps.cpp
                ${CMAKE_CURRENT_LIST_DIR}/delete_test_world.cpp
                ${CMAKE_CURRENT_LIST_DIR}/reconcile_test.cpp)

@@ -22,7 +22,7 @@ const int kFailed = KDSO::SNAP_STATUS_DELETE_FAILED;
 
 class ArrayDelete : public deletetest::WorldTest {};
 
-TEST_F(ArrayDelete, ABusySnapshotFailsAloneWithoutAnErrorCode) {
+TEST_F(ArrayDelete, ABusySnapshotFailsAloneWithTheBusyCode) {
     {
         sim::Lock lock(sim::WorldMutex());
         sim::FindSnapshot(*sim::FindVolume(*sim::FindSystem(sim::TheWorld(), "svm1"), "volA"),
@@ -34,7 +34,10 @@ TEST_F(ArrayDelete, ABusySnapshotFailsAloneWithoutAnErrorCode) {
     job.Add("svm1", "volA", "bk2", "/vol/volA/lun1");
     EXPECT_EQ(2, job.Delete());
     EXPECT_EQ((std::vector<int>{kFailed, kDeleted}), job.States());
-    EXPECT_EQ((std::vector<int>{0, 0}), job.ErrorCodes());
+    EXPECT_EQ((std::vector<int>{HOST_ERR_BUSY_SNAPSHOTS, 0}), job.ErrorCodes());
+    EXPECT_EQ("Failed to delete snapshot:[bk1] of volume:[volA] on file server:[svm1]. Reason "
+              "[Snapshot is busy]",
+              job.Item(0).ErrorText());
     EXPECT_EQ(1, kdtest::CountLogged("Failed to delete snapshot:[bk1] of volume:[volA] on file "
                                      "server:[svm1]. Reason [Snapshot is busy]"));
     EXPECT_EQ(std::vector<std::string>{"bk1"}, SnapshotsOf("svm1", "volA"));
@@ -92,6 +95,85 @@ TEST_F(ArrayDelete, AnUnreachableFileServerFailsItsItemsAndNotOthers) {
     job.Add("fas7", "vol9", "bk1", "/vol/vol9/lun1");
     EXPECT_EQ(2, job.Delete());
     EXPECT_EQ((std::vector<int>{kFailed, kDeleted}), job.States());
+}
+
+// Every way an array deletion fails leaves the item at 21 with a code and the step's text.
+struct FailedStepCase {
+    const char *name;
+    std::function<void()> fault;
+    int code;
+    const char *reason; // after "Failed to delete snapshot:[bk1] of volume:[vol9] on ...[fas7]. "
+};
+
+class ArrayDeleteFailure : public ArrayDelete,
+                           public ::testing::WithParamInterface<FailedStepCase> {};
+
+TEST_P(ArrayDeleteFailure, GivesTheItemACodeAndTheStep) {
+    const FailedStepCase &c = GetParam();
+    c.fault();
+    Job job;
+    job.Add("fas7", "vol9", "bk1", "/vol/vol9/lun1");
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(std::vector<int>{c.code}, job.ErrorCodes());
+    EXPECT_EQ(
+        std::string("Failed to delete snapshot:[bk1] of volume:[vol9] on file server:[fas7]. ") +
+            c.reason,
+        job.Item(0).ErrorText());
+    EXPECT_EQ(3u, SnapshotsOf("fas7", "vol9").size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ArrayDeleteFailure,
+    ::testing::Values(
+        FailedStepCase{"Unreachable", [] { deletetest::SetUnreachable("fas7"); },
+                       HOST_ERR_ARRAY_NOT_REACHABLE,
+                       "Reason [Unable to connect to the file server: Unable to connect to [fas7]: "
+                       "the host does not answer]"},
+        FailedStepCase{
+            "BaseQuestion",
+            [] { sim::FailNext("IsSnapshotSnapVaultBaseSnap", MO_ERR_CONNECTION, "no answer"); },
+            HOST_ERR_ARRAY_NOT_REACHABLE,
+            "Reason [Unable to determine if it is a SnapVault base snapshot: no "
+            "answer]"},
+        FailedStepCase{
+            "Refused",
+            [] { sim::FailNext("DeleteOntapSnap", MO_ERR_VOLUME_OFFLINE, "volume is offline"); },
+            HOST_ERR_VOLUME_OFFLINE,
+            "Reason [The file server refused the deletion: volume is offline]"}),
+    [](const ::testing::TestParamInfo<FailedStepCase> &info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(ArrayDelete, AKeptSnapVaultBaseSaysSo) {
+    Job job;
+    job.Add("fas7", "vol9", "base", "/vol/vol9/lun1");
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_SNAPSHOT_FAILED}, job.ErrorCodes());
+    EXPECT_EQ("Failed to delete snapshot:[base] of volume:[vol9] on file server:[fas7]. Reason [It "
+              "is the base snapshot of a SnapVault relationship]",
+              job.Item(0).ErrorText());
+}
+
+// Two vservers with a volume of the same name: deleting svm1's snapshot says nothing of svm2's.
+TEST_F(ArrayDelete, ASnapshotOfTheSameNameOnAnotherVserverIsNotTakenForDeleted) {
+    {
+        sim::Lock lock(sim::WorldMutex());
+        sim::Vserver &svm2 = *sim::FindSystem(sim::TheWorld(), "svm2");
+        sim::Volume volA = *sim::FindVolume(*sim::FindSystem(sim::TheWorld(), "svm1"), "volA");
+        volA.uuid += "-svm2";
+        volA.luns.clear();
+        volA.snapshots.clear();
+        svm2.volumes.push_back(volA);
+    }
+    Job job;
+    job.Add("svm1", "volA", "bk1", "/vol/volA/lun1");
+    job.Add("svm2", "volA", "bk1", "/vol/volA/lun1");
+    EXPECT_EQ(2, job.Delete());
+    EXPECT_EQ((std::vector<int>{kDeleted, kFailed}), job.States());
+    EXPECT_EQ((std::vector<int>{0, HOST_ERR_SNAPSHOT_FAILED}), job.ErrorCodes());
+    EXPECT_EQ(std::vector<std::string>{"bk2"}, SnapshotsOf("svm1", "volA"));
+    EXPECT_EQ(1, Calls("DeleteOntapSnap", "svm2"));
 }
 
 // A Hyper-V backup: snapshot creation cloned the LUN instead of taking a snapshot.
@@ -156,12 +238,45 @@ TEST_F(HyperVDelete, AFailedCloneRemovalFailsTheItemWhateverTheSnapshotDid) {
 }
 
 TEST_F(HyperVDelete, ABusySnapshotStillFailsAHyperVItem) {
+    {
+        sim::Lock lock(sim::WorldMutex());
+        sim::Volume &volA = *sim::FindVolume(*sim::FindSystem(sim::TheWorld(), "svm1"), "volA");
+        sim::Snapshot hv1;
+        hv1.name = "hv1";
+        hv1.owners.push_back({sim::SnapshotOwnerKind::VolumeClone, "volA_clone"});
+        volA.snapshots.push_back(hv1);
+    }
     Job job;
     AddHyperV(job);
-    sim::FailNext("DeleteOntapSnap", MO_ERR_SNAPSHOT_BUSY, "busy");
     EXPECT_EQ(1, job.Delete());
     EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_BUSY_SNAPSHOTS}, job.ErrorCodes());
     EXPECT_FALSE(CloneExists());
+    EXPECT_EQ((std::vector<std::string>{"bk1", "bk2", "hv1"}), SnapshotsOf("svm1", "volA"));
+}
+
+// The snapshot deletion failed before the clone was removed; with the clone gone, nothing of
+// the backup remains once the array says it holds no such snapshot.
+TEST_F(HyperVDelete, AFailedSnapshotStepBeforeTheCloneRemovalCountsWhenNothingRemains) {
+    Job job;
+    AddHyperV(job);
+    sim::FailNext("DeleteOntapSnap", MO_ERR_CONNECTION, "no answer");
+    EXPECT_EQ(0, job.Delete());
+    EXPECT_EQ(std::vector<int>{kDeleted}, job.States());
+    EXPECT_EQ(std::vector<int>{0}, job.ErrorCodes());
+    EXPECT_FALSE(CloneExists());
+}
+
+TEST_F(HyperVDelete, AFailedCloneRemovalSaysWhy) {
+    sim::FailNext("UncloneLunFromSnap", MO_ERR_LUN_MAPPED, "LUN is mapped");
+    Job job;
+    AddHyperV(job);
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_SNAPSHOT_FAILED}, job.ErrorCodes());
+    EXPECT_EQ("Failed to delete lun clone [" + clonePath +
+                  "]. Reason [Lun clone removal: LUN is mapped]",
+              job.Item(0).ErrorText());
+    EXPECT_TRUE(CloneExists());
 }
 
 } // namespace

@@ -46,14 +46,59 @@ TEST_F(DfmDelete, ASnapVaultBaseCountsAsDeletedWhileItsStateStaysFailed) {
 }
 
 TEST_F(DfmDelete, ASnapVaultBaseWithAFailedInstanceDeletionIsNotCounted) {
-    sim::FailNth("DFMDeleteBackupInstance", 1, MO_ERR_NOT_FOUND_ON_SERVER, "gone");
+    sim::FailNth("DFMDeleteBackupInstance", 1, MO_ERR_CONNECTION, "server went away");
     Job job;
     job.AddDfm("base", {101, 102});
     EXPECT_EQ(1, job.Delete());
     EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE}, job.ErrorCodes());
+    EXPECT_EQ("Error:Unable to delete DFM snap:[base] on volume [vol9], filer [fas7], DFM Server "
+              "[dfm1]. Reason [Backup instance [101] not deleted: server went away]",
+              job.Item(0).ErrorText());
     EXPECT_EQ(2, Calls("DFMDeleteBackupInstance")); // the second is tried after the failure
     EXPECT_EQ(1, kdtest::CountLogged("Error:Unable to delete DFM snap:[base] on volume [vol9], "
                                      "filer [fas7], DFM Server [dfm1]"));
+}
+
+TEST_F(DfmDelete, AnUnansweredBaseQuestionKeepsTheSnapshotAndItsBackupInstances) {
+    sim::FailNext("IsSnapshotSnapVaultBaseSnap", MO_ERR_CONNECTION, "no answer");
+    Job job;
+    job.AddDfm("bk1", {101, 102});
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE}, job.ErrorCodes());
+    EXPECT_EQ("Error:Unable to delete DFM snap:[bk1] on volume [vol9], filer [fas7], DFM Server "
+              "[dfm1]. Reason [Unable to determine if it is a SnapVault base snapshot: no answer]",
+              job.Item(0).ErrorText());
+    EXPECT_EQ(0, Calls("DFMDeleteBackupInstance"));
+    EXPECT_EQ((std::vector<int>{101, 102, 103}), BackupsOf("dfm1"));
+    EXPECT_EQ((std::vector<std::string>{"bk1", "bk2", "base"}), SnapshotsOf("fas7", "vol9"));
+}
+
+// Two devices of one volume: the first item lets go of the shared backup instances and deletes
+// the snapshot, the second finds both gone.
+TEST_F(DfmDelete, ItemsOfOneVolumeSnapshotShareItsBackupInstances) {
+    Job job;
+    job.AddDfm("bk1", {101, 102});
+    job.AddDfm("bk1", {101, 102});
+    EXPECT_EQ(0, job.Delete());
+    EXPECT_EQ(std::vector<int>(2, kDeleted), job.States());
+    EXPECT_EQ(std::vector<int>{103}, BackupsOf("dfm1"));
+    EXPECT_EQ((std::vector<std::string>{"bk2", "base"}), SnapshotsOf("fas7", "vol9"));
+}
+
+// An OCUM server keeps backups of a 7-mode primary: marked for deletion, the snapshot is then
+// deleted on the file server, and an item whose snapshot stays there is not deleted.
+TEST_F(DfmDelete, AMarkedSnapshotThatItsSevenModePrimaryKeepsIsNotCounted) {
+    sim::FailNext("DeleteOntapSnap", MO_ERR_VOLUME_OFFLINE, "volume is offline");
+    Job job;
+    job.Edit(job.AddDfm("bk1", {101}),
+             [](hostsim::ItemData &d) { d.metadata[SM_MDT_DFM_CONTROL_HOST_ID] = {"31"}; });
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_VOLUME_OFFLINE}, job.ErrorCodes());
+    EXPECT_EQ(std::set<std::string>{"fas7:vol9:bk1"}, MarkedOn("ocum1"));
+    EXPECT_EQ((std::vector<std::string>{"bk1", "bk2", "base"}), SnapshotsOf("fas7", "vol9"));
 }
 
 TEST_F(DfmDelete, KeptBackupInstancesStillLetTheSnapshotGo) {
@@ -112,6 +157,7 @@ struct GoneCase {
     const char *name;
     std::function<void()> world; // after the snapshot vanished
     int state;
+    int errorCode;
     const char *logged;
 };
 
@@ -125,6 +171,7 @@ TEST_P(DfmSnapshotGone, CountsOnlyWhenItsVolumeIsHealthyOrUnknown) {
     job.AddOcumSecondary("bk1");
     job.Delete();
     EXPECT_EQ(std::vector<int>{c.state}, job.States());
+    EXPECT_EQ(std::vector<int>{c.errorCode}, job.ErrorCodes());
     EXPECT_EQ(1, kdtest::CountLoggedContaining(c.logged)) << c.logged;
     EXPECT_TRUE(MarkedOn("ocum1").empty());
 }
@@ -132,16 +179,60 @@ TEST_P(DfmSnapshotGone, CountsOnlyWhenItsVolumeIsHealthyOrUnknown) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DfmSnapshotGone,
     ::testing::Values(
-        GoneCase{"VolumeOnline", [] {}, kDeleted, "is online as per OCUM server[ocum1]"},
+        GoneCase{"VolumeOnline", [] {}, kDeleted, 0, "is online as per OCUM server[ocum1]"},
         GoneCase{"VolumeOffline", [] { deletetest::SetVolumeOffline("svm2", "volS"); }, kFailed,
-                 "Snap deletion will be tried on next attempt."},
+                 HOST_ERR_VOLUME_OFFLINE, "Snap deletion will be tried on next attempt."},
         GoneCase{"VolumeNotSeen",
                  [] { sim::FailNext("DFMVolumeList", MO_ERR_NO_VOLUME, "unknown volume"); },
-                 kDeleted, "is not seen by OCUM server[ocum1]. Treating this as success"},
+                 kDeleted, 0, "is not seen by OCUM server[ocum1]. Treating this as success"},
         GoneCase{"VolumeListFails",
                  [] { sim::FailNext("DFMVolumeList", MO_ERR_CONNECTION, "server busy"); }, kFailed,
-                 "Error:Unable to delete DFM snap:[bk1]"}),
+                 HOST_ERR_SNAPSHOT_FAILED, "Error:Unable to delete DFM snap:[bk1]"}),
     [](const ::testing::TestParamInfo<GoneCase> &info) { return std::string(info.param.name); });
+
+struct UnansweredMoveCase {
+    const char *name;
+    std::function<void()> fault;
+};
+
+class DfmMoveUnanswered : public DfmDelete,
+                          public ::testing::WithParamInterface<UnansweredMoveCase> {};
+
+// The server does not find the backup at its recorded place and cannot say where it moved it:
+// the backup may lie elsewhere, so the item is not taken for deleted.
+TEST_P(DfmMoveUnanswered, KeepsTheItemFailedWithTheReason) {
+    deletetest::MoveOcumBackup();
+    GetParam().fault();
+    Job job;
+    job.AddOcumSecondary("bk1");
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE}, job.ErrorCodes());
+    EXPECT_EQ(
+        "Error:Unable to delete DFM snap:[bk1] on volume [volS], filer [svm2], DFM Server "
+        "[ocum1]. Reason [The snapshot is not at its recorded place and the OCUM server could "
+        "not say where the backup is now]",
+        job.Item(0).ErrorText());
+    EXPECT_TRUE(MarkedOn("ocum1").empty());
+    EXPECT_EQ(0, Calls("DFMVolumeList"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DfmMoveUnanswered,
+                         ::testing::Values(UnansweredMoveCase{"ServerObject",
+                                                              [] {
+                                                                  sim::FailNth("getInstance", 2,
+                                                                               MO_ERR_CONNECTION,
+                                                                               "server down");
+                                                              }},
+                                           UnansweredMoveCase{
+                                               "Location",
+                                               [] {
+                                                   sim::FailNext("DFMGetBackupLocation",
+                                                                 MO_ERR_CONNECTION, "no answer");
+                                               }}),
+                         [](const ::testing::TestParamInfo<UnansweredMoveCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(DfmDelete, AFileServerThatCannotBeConnectedKeepsItsBackup) {
     deletetest::SetUnreachable("cl2");
@@ -150,6 +241,7 @@ TEST_F(DfmDelete, AFileServerThatCannotBeConnectedKeepsItsBackup) {
     EXPECT_EQ(1, job.Delete());
     EXPECT_EQ(std::vector<int>{kFailed}, job.States());
     EXPECT_EQ(1, kdtest::CountLogged("Failed to get connection object for file server[svm2]"));
+    EXPECT_EQ(std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE}, job.ErrorCodes());
     EXPECT_TRUE(MarkedOn("ocum1").empty());
 }
 
@@ -169,6 +261,10 @@ TEST_F(DfmDelete, AnUnreachableServerLeavesOnlyItsItemsFailed) {
     job.Add("svm1", "volA", "bk1", "/vol/volA/lun1");
     EXPECT_EQ(2, job.Delete());
     EXPECT_EQ((std::vector<int>{kFailed, kDeleted}), job.States());
+    EXPECT_EQ((std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE, 0}), job.ErrorCodes());
+    EXPECT_EQ("Snapshot:[bk1] on volume:[volS] not deleted. Reason [Failed to create ontap object "
+              "for oncommand server:[ocum1].]",
+              job.Item(0).ErrorText());
     EXPECT_LE(1,
               kdtest::CountLogged("Failed to create ontap object for oncommand server:[ocum1]."));
 }

@@ -56,9 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"DFMDeleteBackupInstance", {kDeleted, kDeleted, kFailed, kDeleted}},
         FaultCase{"DFMMarkSnapshotForDeletion", {kDeleted, kDeleted, kDeleted, kFailed}},
         FaultCase{"getInstance", {kDeleted, kDeleted, kFailed, kDeleted}},
-        // An unanswered base question counts as "not a base": the DFM item's
-        // snapshot is deleted.
-        FaultCase{"IsSnapshotSnapVaultBaseSnap", {kDeleted, kDeleted, kDeleted, kDeleted}}),
+        // An unanswered base question keeps the DFM item's snapshot and its backup instances.
+        FaultCase{"IsSnapshotSnapVaultBaseSnap", {kDeleted, kDeleted, kFailed, kDeleted}}),
     [](const ::testing::TestParamInfo<FaultCase> &info) {
         return *info.param.method ? std::string(info.param.method) : std::string("None");
     });

@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                           d.metadata[SM_MDT_SNAP_UUID] = {"svm1|volA|bk1|"};
                       });
                   },
-                  Route::None, kFailed, 0,
+                  Route::None, kFailed, HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
                   "KDSnapEngineNetApp::kdso_deleteSnaps: Error:Unable to get the filer and volume "
                   "information from the snap information"},
         RouteCase{"UnregisteredArray",
@@ -137,7 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                       const std::size_t i = j.AddOcumSecondary("bk1");
                       DropMetadata(j, i, SM_MDT_EXT_BACKUP_INSTANCE);
                   },
-                  Route::None, kFailed, 0, "Failed to fetch metadata from db for secondary snap."},
+                  Route::None, kFailed, HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+                  "Failed to fetch metadata from db for secondary snap."},
+        RouteCase{
+            "DfmBackupWithoutItsServer",
+            [](Job &j) { DropMetadata(j, j.AddDfm("bk1", {101}), SM_MDT_DFM_CONTROL_HOST_ID); },
+            Route::None, kFailed, HOST_ERR_SNAPSHOT_INFO_UNREADABLE, "Invalid Parameters."},
         RouteCase{"DfmSecondaryWithoutSnapshotNameFallsBackToPrimary",
                   [](Job &j) {
                       j.Edit(j.AddOcumSecondary("bk1"), [](hostsim::ItemData &d) {

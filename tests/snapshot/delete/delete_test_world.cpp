@@ -4,6 +4,7 @@
 #include "sim/Builder.h"
 #include "sim/Counters.h"
 #include "sim/Find.h"
+#include "sim/World.h"
 #include "snapshot/delete/DeleteSnaps.h"
 #include "snapshot/delete/ReconcileSnaps.h"
 
@@ -35,6 +36,7 @@ sim::ManagementServer &ServerOf(const std::string &name) {
 } // namespace
 
 void BuildDeleteWorld() {
+    sim::ResetWorld();
     sim::Builder b;
     b.Cluster("cl1").Address("10.5.0.1").Login("admin", "Cl1-Admin-Pass").Version(9, 8);
     b.Vserver("svm1")
@@ -145,6 +147,13 @@ int CountItemLogs(hostsim::SnapItem &item, const std::string &text) {
     int count = 0;
     for (const hostsim::LogLine &line : item.Logs())
         count += line.text == text ? 1 : 0;
+    return count;
+}
+
+int CountItemLogsContaining(hostsim::SnapItem &item, const std::string &part) {
+    int count = 0;
+    for (const hostsim::LogLine &line : item.Logs())
+        count += line.text.find(part) != std::string::npos ? 1 : 0;
     return count;
 }
 

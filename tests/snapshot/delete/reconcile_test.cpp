@@ -66,6 +66,11 @@ TEST_F(Reconcile, AnUnreadableSnapshotListLeavesTheStateAndIsNotCounted) {
                             "Warning:Unable find the snap status for snap:[bk1] on volume:[volA] "
                             "on file server:[svm1] : error : [volume is offline]. Continuing "
                             "with the next snap"));
+    EXPECT_EQ(HOST_ERR_VOLUME_OFFLINE, job.Item(0).ErrorCode());
+    EXPECT_EQ("Unable to check snapshot:[bk1] on volume:[volA] of file server:[svm1]: the "
+              "snapshots could not be listed. Error[volume is offline]",
+              job.Item(0).ErrorText());
+    EXPECT_EQ(0, job.Item(1).ErrorCode()) << "the second listing answered";
 }
 
 TEST_F(Reconcile, UnreadableMetadataEndsTheLoopAtThatItem) {
@@ -76,8 +81,13 @@ TEST_F(Reconcile, UnreadableMetadataEndsTheLoopAtThatItem) {
     job.Add("svm1", "volA", "gone", "/vol/volA/lun1");
     EXPECT_EQ(2, job.Reconcile());
     EXPECT_EQ((std::vector<int>{kSnapped, kSnapped, kSnapped}), job.States());
-    EXPECT_EQ((std::vector<int>{0, HOST_ERR_SNAPSHOT_INFO_UNREADABLE, 0}), job.ErrorCodes());
-    EXPECT_TRUE(job.Item(2).Logs().empty());
+    // The third item is not checked: it keeps its state and says why.
+    EXPECT_EQ((std::vector<int>{0, HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+                                HOST_ERR_SNAPSHOT_INFO_UNREADABLE}),
+              job.ErrorCodes());
+    EXPECT_EQ("Not reconciled: the call stopped at item [2], whose snapshot location could not "
+              "be read.",
+              job.Item(2).ErrorText());
 }
 
 TEST_F(Reconcile, SkippedItemsCountAndACountOfZeroFails) {
@@ -125,6 +135,38 @@ TEST_F(Reconcile, AMovedBackupIsLookedForAtItsNewPlace) {
     EXPECT_EQ(std::vector<int>{kGone}, job.States());
 }
 
+struct ServerCase {
+    const char *name;
+    std::function<void()> fault;
+};
+
+class ReconcileServerUnanswered : public Reconcile,
+                                  public ::testing::WithParamInterface<ServerCase> {};
+
+// The backup is no longer at its recorded place and the server cannot say where it went: the
+// item is neither reported absent nor counted.
+TEST_P(ReconcileServerUnanswered, KeepsTheStateWithTheReason) {
+    deletetest::MoveOcumBackup();
+    GetParam().fault();
+    Job job;
+    job.AddOcumSecondary("bk1");
+    EXPECT_EQ(1, job.Reconcile());
+    EXPECT_EQ(std::vector<int>{kSnapped}, job.States());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE}, job.ErrorCodes());
+    EXPECT_EQ("Snapshot:[bk1] is not on volume:[volS] of file server:[svm2] and OCUM/DFM "
+              "server:[ocum1] could not say where the backup is now.",
+              job.Item(0).ErrorText());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReconcileServerUnanswered,
+    ::testing::Values(
+        ServerCase{"ServerUnreachable",
+                   [] { sim::FailEvery("getInstance", MO_ERR_CONNECTION, "server down"); }},
+        ServerCase{"LocationRefused",
+                   [] { sim::FailNext("DFMGetBackupLocation", MO_ERR_CONNECTION, "no answer"); }}),
+    [](const ::testing::TestParamInfo<ServerCase> &info) { return std::string(info.param.name); });
+
 struct NewPlaceCase {
     const char *name;
     std::function<void()> fault;
@@ -155,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        sim::FailNext("GetSnapList", MO_ERR_VOLUME_OFFLINE,
                                                      "volume is offline", "/vol/volB/lun1");
                                    },
-                                   0}),
+                                   HOST_ERR_VOLUME_OFFLINE}),
     [](const ::testing::TestParamInfo<NewPlaceCase> &info) {
         return std::string(info.param.name);
     });

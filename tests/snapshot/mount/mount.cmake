@@ -7,6 +7,7 @@ target_sources(snapshot_tests PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/mount_persistent_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mount_secondary_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mount_serial_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/mount_sweep_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mount_test_cifs.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mount_test_native.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mount_test_secondary_dfm.cpp

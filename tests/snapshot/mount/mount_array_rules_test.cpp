@@ -51,26 +51,9 @@ bool Contains(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
 
-// Every serial the mount can draw in the next seconds is held by a mapped LUN of svm1.
-void HoldEverySerialTheMountCanDraw() {
-    sim::Lock lock(sim::WorldMutex());
-    sim::Builder()
-        .Cluster("cluster1")
-        .Vserver("svm1")
-        .Igroup("far", "iscsi", "linux", {"iqn.1994-05.com.example:far"});
-    sim::Volume held;
-    held.name = "volS";
-    const std::int64_t now = sim::TheWorld().clock.nowMs / 1000;
-    int id = 0;
-    for (std::int64_t t = now; t < now + 4; ++t)
-        for (int digits = 0; digits < 100; ++digits) {
-            sim::Lun lun;
-            lun.path = "/vol/volS/l" + std::to_string(id);
-            lun.serial = (digits < 10 ? "0" : "") + std::to_string(digits) + std::to_string(t);
-            lun.mappings = {{"far", id++}};
-            held.luns.push_back(lun);
-        }
-    Svm1().volumes.push_back(held);
+// The serial the mount sets is taken at that moment by svm1's mapped LUN /vol/volB/lun2.
+void HoldTheSerialTheMountSets() {
+    sim::ClaimNextSerial("/vol/volB/lun2");
 }
 
 TEST(MountArrayRules, TheClonesLunIdIsOneTheHostSeesNoOtherLunAt) {
@@ -117,10 +100,10 @@ TEST(MountArrayRules, ACloneTheHostSeesThroughAnotherGroupIsNotMappedAgain) {
 TEST(MountArrayRules, ANewSerialAnotherMappedLunHasFailsTheItemAndLeavesNoClone) {
     BackedUpJob backup({mounttest::kClusterLun});
     backup[0].Update([](hostsim::ItemData &d) { d.optionBits |= SNAP_OPT_NEW_LUN_SERIAL; });
-    HoldEverySerialTheMountCanDraw();
+    HoldTheSerialTheMountSets();
     EXPECT_EQ(1, backup.Mount());
     EXPECT_EQ(HOST_ERR_NEW_SERIAL_FAILED, backup[0].ErrorCode());
-    EXPECT_TRUE(Contains(backup[0].ErrorText(), "is in use by mapped LUN [/vol/volS/l"))
+    EXPECT_TRUE(Contains(backup[0].ErrorText(), "is in use by mapped LUN [/vol/volB/lun2]"))
         << backup[0].ErrorText();
     EXPECT_FALSE(LunExists(ClonePath(backup)));
     EXPECT_EQ(0u, SnapshotOwners(backup));
@@ -130,7 +113,7 @@ TEST(MountArrayRules, ANewSerialAnotherMappedLunHasFailsTheItemAndLeavesNoClone)
 TEST(MountArrayRules, ACloneTheArrayWillNotRemoveStaysAndTheItemSaysSo) {
     BackedUpJob backup({mounttest::kClusterLun});
     backup[0].Update([](hostsim::ItemData &d) { d.optionBits |= SNAP_OPT_NEW_LUN_SERIAL; });
-    HoldEverySerialTheMountCanDraw();
+    HoldTheSerialTheMountSets();
     sim::FailNext("UncloneLunFromSnap", 13, "removal refused");
     EXPECT_EQ(1, backup.Mount());
     EXPECT_EQ(HOST_ERR_NEW_SERIAL_FAILED, backup[0].ErrorCode());

@@ -163,6 +163,19 @@ TEST_F(TesselSecondary, MountsTheSecondaryVolumeItselfAndMasksTheHostIdentifier)
         EXPECT_EQ(std::string::npos, text.find("Esx-Secret-9")) << text;
 }
 
+// The ESX host reaches the data interfaces, not this machine: a VMware mount takes them
+// without probing from here; the same mount for this machine probes them.
+TEST_F(TesselSecondary, VmwareMountTakesTheInterfacesWithoutProbingThemFromHere) {
+    ASSERT_EQ(0, backup.Mount());
+    EXPECT_TRUE(kdnet::ConnectAttempts().empty());
+
+    sim::ResetWorld();
+    BackedUpJob local({kClusterNfs});
+    local[0].Update([](hostsim::ItemData &d) { d.optionBits |= SNAP_OPT_MOUNT_FROM_SECONDARY; });
+    ASSERT_EQ(0, local.Mount());
+    EXPECT_FALSE(kdnet::ConnectAttempts().empty());
+}
+
 TEST_F(TesselSecondary, SecondTestFailoverFlagMakesAnOrdinaryClone) {
     backup[0].Update([](hostsim::ItemData &d) {
         d.values64[KDSO::GET_SNAP_ACTION_FLAGS] |= SNAP_ACTION_VM_TEST_FAILOVER_EXTRA;
@@ -181,6 +194,37 @@ TEST(MountSafety, SevenModeExportWhoseModifyFailsIsDeletedAgain) {
     EXPECT_EQ(Names{clone}, mounttest::CloneVolumesOf("filer7")) << "the unmount removes it";
     EXPECT_EQ(Names{"<no export>"},
               mounttest::ExportHosts("filer7", "/vol/" + clone + "/exp", false));
+}
+
+// A second mount of the same snapshot finds the export the first one made and serves; its
+// failed modify leaves that export, as it does when the array cannot say whether one is there.
+TEST(MountSafety, ExportThatWasThereBeforeTheFailedModifyStays) {
+    struct Case {
+        const char *name;
+        bool mountedBefore;
+        int listError; // 0: the array answers whether the export is there
+    };
+    const Case cases[] = {
+        {"a second mount of the snapshot", true, 0},
+        {"the array cannot say", false, 13},
+    };
+    for (const Case &c : cases) {
+        sim::ResetWorld();
+        BackedUpJob backup({kFilerNfs});
+        const std::string path = "/vol/vol9_" + backup.Snapshot() + "_KDclone/exp";
+        if (c.mountedBefore)
+            ASSERT_EQ(0, backup.Mount()) << c.name;
+        const Names before = mounttest::ExportHosts("filer7", path, false);
+        if (c.listError)
+            sim::FailNext("ListNfsExportRules", c.listError, "injected");
+        sim::FailNext("ModifyNfsExport", 13, "injected");
+        EXPECT_EQ(1, backup.Mount()) << c.name;
+        EXPECT_EQ(HOST_ERR_VOLUME_CLONE_FAILED, backup[0].ErrorCode()) << c.name;
+        EXPECT_EQ(0, sim::CallCount("DeleteNfsExport")) << c.name;
+        EXPECT_NE(Names{"<no export>"}, mounttest::ExportHosts("filer7", path, false)) << c.name;
+        if (c.mountedBefore)
+            EXPECT_EQ(before, mounttest::ExportHosts("filer7", path, false)) << c.name;
+    }
 }
 
 TEST(MountSafety, InventedRuleGivesAccessToTheExportAddressesOnly) {
@@ -302,6 +346,24 @@ TEST_F(VmwareLunMount, EsxDeviceIsMatchedBySerialAndRecordedEscaped) {
     ASSERT_EQ(0, backup.Mount());
     EXPECT_EQ(KDSO::SNAP_STATUS_MAPPED, backup[0].Status());
     EXPECT_EQ(formatString(VmwareLunIdentifier(Clone())), backup[0].Data().snapDevice);
+}
+
+// The local group of a VMware mount may fail its mapping (here an OS type the retry cannot
+// mend); the ESX group maps the clone and the mount goes on.
+TEST_F(VmwareLunMount, FailingLocalGroupIsToleratedWhenTheEsxGroupMaps) {
+    {
+        sim::Lock lock(sim::WorldMutex());
+        sim::TheWorld().esxHosts.front().listsMappedLuns = true;
+    }
+    sim::Builder()
+        .Cluster("cluster1")
+        .Vserver("svm1")
+        .Igroup("kd_client1_iSCSI", "iscsi", "solaris", {});
+    ASSERT_EQ(0, backup.Mount()) << backup[0].ErrorText();
+    EXPECT_EQ(KDSO::SNAP_STATUS_MAPPED, backup[0].Status());
+    EXPECT_EQ(Names{"kd_esx1_iSCSI"}, mounttest::MappingsOf("svm1", Clone()));
+    EXPECT_TRUE(
+        preparetest::Logged(backup[0], "Assign was [failed] for igroup [kd_client1_iSCSI]."));
 }
 
 TEST_F(VmwareLunMount, TestFailoverNamesTheGroupAfterTheCluster) {

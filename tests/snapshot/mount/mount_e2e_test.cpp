@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using mounttest::BackedUpJob;
@@ -118,7 +120,7 @@ struct FailureCase {
 };
 
 // A call of three items whose second fails: the first (a 7-mode NFS export) stays mounted,
-// the third (a LUN) is never reached, and the report runs without a device wait.
+// the third (a LUN) is never reached and says so, and the report runs without a device wait.
 TEST(MountEndToEnd, FirstFailingItemEndsTheWalkAndTheReportStillRuns) {
     const FailureCase cases[] = {
         {"volume clone unreachable", "CloneVolume", "/vol/volN/data", 34, HOST_ERR_SOCKET_CONNECT},
@@ -143,7 +145,13 @@ TEST(MountEndToEnd, FirstFailingItemEndsTheWalkAndTheReportStillRuns) {
         EXPECT_EQ(kMapped, backup[0].Status()) << c.name;
         EXPECT_EQ(c.code, backup[1].ErrorCode()) << c.name;
         EXPECT_EQ(kMapFailed, backup[1].Status()) << c.name << ": a clone made is removed again";
-        EXPECT_EQ(kSnapped, backup[2].Status()) << c.name << ": the walk went on";
+        EXPECT_EQ(kMapFailed, backup[2].Status()) << c.name;
+        EXPECT_EQ(HOST_ERR_NAS_MOUNT_FAILED, backup[2].ErrorCode()) << c.name;
+        EXPECT_EQ("Not mounted: the job stopped at item [2], whose mount failed.",
+                  backup[2].ErrorText())
+            << c.name;
+        EXPECT_FALSE(preparetest::Logged(backup[2], "Mount request source is [0]"))
+            << c.name << ": the walk went on";
         EXPECT_EQ(refreshes, Refreshes()) << c.name << ": no device wait";
     }
 }
@@ -223,6 +231,123 @@ TEST(MountEndToEnd, CloneFromAFileMakesTheLunCloneFromTheSnapshot) {
     sim::FailNext("CloneLunFromAFileUsingSnap", 8, "injected no space");
     EXPECT_EQ(1, again.Mount());
     EXPECT_EQ(HOST_ERR_CLONE_OUT_OF_SPACE, again[0].ErrorCode());
+}
+
+} // namespace
+
+namespace {
+
+// Every item a mount leaves unmounted says why: a code and a text naming the step, with the
+// array's own text where it gave one.
+struct ReasonCase {
+    const char *name;
+    std::vector<std::size_t> devices;
+    std::function<void(BackedUpJob &)> setUp;
+    std::size_t item; // the item looked at
+    int state;
+    int code;
+    std::string text; // found in the error text
+};
+
+TEST(MountEndToEnd, ItemsNotMountedSayWhy) {
+    const std::size_t native = mounttest::kClusterNative;
+    const ReasonCase cases[] = {
+        {"stored snapshot information unreadable",
+         {kClusterNfs},
+         [](BackedUpJob &b) {
+             b[0].Update([](hostsim::ItemData &d) { d.metadata.erase(SM_MDT_SNAP_UUID); });
+         },
+         0,
+         kMapFailed,
+         HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+         "Unable to get snapshot information stored in db."},
+        {"snapshot-time clone the array does not list",
+         {kClusterLun},
+         [](BackedUpJob &b) {
+             b[0].Update([](hostsim::ItemData &d) {
+                 d.stateFlags |= SNAP_STATE_LUN_CLONE_INSTEAD_OF_SNAPSHOT;
+             });
+         },
+         0,
+         kMapFailed,
+         HOST_ERR_LUN_CLONE_FAILED,
+         "Error:Unable to clone LUN from snap:["},
+        {"LUN beside a native export",
+         {native, kFilerLun},
+         [](BackedUpJob &) {},
+         1,
+         kCloneMade,
+         HOST_ERR_LUN_CLONE_MAP_FAILED,
+         "this call also mounts a native export or a CIFS share"},
+        {"cluster system name unreadable",
+         {kClusterLun},
+         [](BackedUpJob &) {
+             sim::FailNext("GetSystemInformation", 13, "injected system read");
+             sim::TheWorld().hostDevices.refreshesBeforeVisible = 1000;
+         },
+         0,
+         kCloneMade,
+         HOST_ERR_LUN_CLONE_MAP_FAILED,
+         "injected system read"},
+        {"host device list unreadable before the clone",
+         {kClusterLun},
+         [](BackedUpJob &b) {
+             b.job.util.Script().Push(hostsim::Op::getDeviceNames, hostsim::Answer::Fail());
+         },
+         0,
+         kMapFailed,
+         HOST_ERR_NAS_MOUNT_FAILED,
+         "Error:Unable to get the devicelist before the clone operation for host [client1]"},
+        {"cluster export policy refused",
+         {kClusterNfs},
+         [](BackedUpJob &) { sim::FailNext("CreateNfsExportCMode", 13, "injected policy"); },
+         0,
+         kMapFailed,
+         HOST_ERR_VOLUME_CLONE_FAILED,
+         "Error[injected policy]"},
+        {"the job stopped at an earlier item",
+         {kClusterNfs, kFilerLun},
+         [](BackedUpJob &) { sim::FailNext("CloneVolume", 13, "injected"); },
+         1,
+         kMapFailed,
+         HOST_ERR_NAS_MOUNT_FAILED,
+         "Not mounted: the job stopped at item [1], whose mount failed."},
+        {"a LUN queued before the job stopped",
+         {kFilerLun, kClusterNfs},
+         [](BackedUpJob &) { sim::FailNext("CloneVolume", 13, "injected"); },
+         0,
+         kCloneMade,
+         HOST_ERR_LUN_CLONE_MAP_FAILED,
+         "the job stopped at item [2], whose mount failed, before its device was looked for."},
+    };
+    for (const ReasonCase &c : cases) {
+        sim::ResetWorld();
+        BackedUpJob backup(c.devices);
+        c.setUp(backup);
+        EXPECT_NE(0, backup.Mount()) << c.name;
+        EXPECT_EQ(c.state, backup[c.item].Status()) << c.name;
+        EXPECT_EQ(c.code, backup[c.item].ErrorCode()) << c.name;
+        EXPECT_NE(std::string::npos, backup[c.item].ErrorText().find(c.text))
+            << c.name << ": " << backup[c.item].ErrorText();
+    }
+}
+
+// A mount cut short by an unexpected error (a call that throws): what was mounted stays
+// mounted with its identifier and counts; the others say the call was cut short.
+TEST(MountEndToEnd, MountCutShortKeepsWhatWasMountedAndSaysWhyForTheRest) {
+    BackedUpJob backup({kFilerNfs, kClusterNfs, kFilerLun});
+    sim::AbandonAt("CloneVolume", 2);
+    EXPECT_EQ(2, backup.Mount());
+    EXPECT_EQ(kMapped, backup[0].Status());
+    EXPECT_FALSE(backup[0].Data().snapDevice.empty());
+    EXPECT_EQ(0, backup[0].ErrorCode());
+    for (std::size_t i : {std::size_t(1), std::size_t(2)}) {
+        EXPECT_EQ(kMapFailed, backup[i].Status()) << i;
+        EXPECT_EQ(HOST_ERR_NAS_MOUNT_FAILED, backup[i].ErrorCode()) << i;
+        EXPECT_EQ("Not mounted: the mount call was cut short by an unexpected error at item [2].",
+                  backup[i].ErrorText())
+            << i;
+    }
 }
 
 } // namespace

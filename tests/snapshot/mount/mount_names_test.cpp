@@ -139,6 +139,35 @@ TEST(MountNames, LunPathInsideACloneAndPolicyNames) {
     EXPECT_EQ("KDExport_" + std::string(248, 'c'), policy);
 }
 
+TEST(MountNames, OlderCloneNameBuilders) {
+    struct Case {
+        const char *what;
+        bool volumeForm;     // GetVolCloneName, else GetCloneName
+        std::string a, b, c; // id text, snapshot, LUN path | volume, snapshot, qtree path
+        std::string expected;
+    };
+    const std::string longPath = "/vol/v/" + std::string(260, 'l');
+    const Case cases[] = {
+        {"lun clone", false, "0", "snap1", "/vol/vol1/lun0", "snap1__vol_vol1_lun0_0"},
+        {"one trailing '/' dropped", false, "7", "s", "/vol/v//", "s__vol_v__7"},
+        {"other characters", false, "x", "a+b:c", "/vol/v.1/l\\n", "a_b_c__vol_v_1_l_n_x"},
+        {"first character not a letter", false, "0", "1s", "/vol/v/l", "S1s__vol_v_l_0"},
+        {"first 250 kept", false, "0", "s", longPath,
+         ("s__vol_v_" + std::string(260, 'l')).substr(0, 250)},
+        {"volume clone", true, "vol1", "snap1", "", "vol1_snap1_KDclone"},
+        {"volume clone of a qtree", true, "vol1", "snap1", "/q1/d", "vol1__q1_d_snap1_KDclone"},
+        {"no limit", true, std::string(300, 'v'), "s", "", std::string(300, 'v') + "_s_KDclone"},
+    };
+    for (const Case &c : cases) {
+        std::string name = "unchanged";
+        if (c.volumeForm)
+            GetVolCloneName(c.a, c.b, c.c, name);
+        else
+            GetCloneName(c.a, c.b, c.c, name);
+        EXPECT_EQ(c.expected, name) << c.what;
+    }
+}
+
 class MountNamesOnArray : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -165,6 +165,9 @@ TEST(CifsShare, ClusterPathWhoseVolumeCannotBeReadFailsBeforeTheShareIsLookedFor
     for (const hostsim::LogLine &line : backup[0].Data().logs)
         logged = logged || line.text.find("ERROR. Invalid path.[/volC/dir]") == 0;
     EXPECT_TRUE(logged);
+    EXPECT_EQ(HOST_ERR_NAS_MOUNT_FAILED, backup[0].ErrorCode());
+    EXPECT_EQ(0u, backup[0].ErrorText().find("ERROR. Invalid path.[/volC/dir]"));
+    EXPECT_NE(std::string::npos, backup[0].ErrorText().find("no volume")) << "the array's text";
 }
 
 struct GuiCase {

@@ -269,7 +269,7 @@ TEST(SecondaryLayout, VersionMembersOfASingleDatasetMemberNeedNothing) {
     }
 }
 
-TEST(SecondaryLayout, ClusterServerNeedsNothingAndAMissingServerFailsWithoutAnErrorCode) {
+TEST(SecondaryLayout, ClusterServerNeedsNothingAndAMissingServerFailsAndSaysSo) {
     sim::Builder().Ocum("ocum1").Login("dfmadmin", "Dfm-Pass-5");
     BuildDfmSecondaryWorld();
     hostsim::SnapItem item(DfmItem());
@@ -280,7 +280,9 @@ TEST(SecondaryLayout, ClusterServerNeedsNothingAndAMissingServerFailsWithoutAnEr
     LayoutCall missing;
     missing.server = "nowhere";
     EXPECT_FALSE(missing.Run(item));
-    EXPECT_EQ(0, item.ErrorCode());
+    EXPECT_EQ(HOST_ERR_DFM_JOB_FAILED, item.ErrorCode());
+    EXPECT_NE(std::string::npos, item.ErrorText().find("oncommand server:[nowhere]"))
+        << item.ErrorText();
     EXPECT_EQ(0, sim::CallCount("DFMBackupInstanceList"));
     sim::Lock lock(sim::WorldMutex());
     EXPECT_EQ(0, sim::TheWorld().counters.liveServers) << "every server object is released";

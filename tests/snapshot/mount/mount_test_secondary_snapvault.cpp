@@ -81,7 +81,10 @@ TEST(SnapVaultWritable, SecondFailedDeletionStopsBeforeTheRestore) {
     EXPECT_EQ(2u, Relationships()) << "the first deletion stays";
     EXPECT_EQ(0, sim::CallCount("InPlaceVolumeRestoreFromSnap2"));
     EXPECT_EQ("changed later", DataFile());
-    EXPECT_EQ(0, item.ErrorCode()) << "only a failed restore sets an error code";
+    EXPECT_EQ(HOST_ERR_DFM_JOB_FAILED, item.ErrorCode()) << "the item says why";
+    EXPECT_NE(std::string::npos, item.ErrorText().find("Unable to delete SnapVault relationship"))
+        << item.ErrorText();
+    EXPECT_NE(std::string::npos, item.ErrorText().find("busy")) << "the array's own text";
 }
 
 TEST(SnapVaultWritable, FailedListOrRestoreFails) {
@@ -90,7 +93,11 @@ TEST(SnapVaultWritable, FailedListOrRestoreFails) {
     hostsim::SnapItem listed{hostsim::ItemData()};
     EXPECT_FALSE(MakeWritable(listed));
     EXPECT_EQ(1u, Relationships());
-    EXPECT_EQ(0, listed.ErrorCode());
+    EXPECT_EQ(HOST_ERR_DFM_JOB_FAILED, listed.ErrorCode());
+    EXPECT_NE(std::string::npos,
+              listed.ErrorText().find("Unable to get SnapVault relationships for volume [secvol]"))
+        << listed.ErrorText();
+    EXPECT_NE(std::string::npos, listed.ErrorText().find("gone")) << "the array's own text";
 
     hostsim::SnapItem restored{hostsim::ItemData()};
     EXPECT_FALSE(MakeWritable(restored, 12345)) << "another creation time";

@@ -4,11 +4,10 @@
 // the mount made (the mount's kd_* groups that map nothing aside) and has lost nothing.
 //
 // With KDSO_UNMOUNT_SWEEP_REPORT set in the environment the test prints its figures.
+#include "fault_sweep_calls.h"
 #include "host/HostVocabulary.h"
 #include "mount_test_world.h"
-#include "sim/Counters.h"
 #include "sim/Faults.h"
-#include "sim/Find.h"
 #include "sim/World.h"
 #include "unmount_methods.h"
 #include "unmount_world_state.h"
@@ -17,51 +16,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 
 namespace {
 
 using mounttest::BackedUpJob;
+using sweeptest::CallId;
 using unmounttest::MountMethod;
 using unmounttest::WorldState;
-
-// A call of the log, named so that a fault rule can pick it again: the nth call of method.
-struct CallId {
-    std::string method;
-    int nth = 0;
-    bool serverClose = false; // the close of a management server's connection
-};
-
-std::size_t LogSize() {
-    sim::Lock lock(sim::WorldMutex());
-    return sim::TheWorld().counters.log.size();
-}
-
-std::vector<CallId> CallsSince(std::size_t first) {
-    sim::Lock lock(sim::WorldMutex());
-    const std::vector<sim::CallRecord> &log = sim::TheWorld().counters.log;
-    std::map<std::string, int> seen;
-    std::vector<CallId> calls;
-    for (std::size_t i = first; i < log.size(); ++i)
-        calls.push_back(CallId{log[i].method, ++seen[log[i].method],
-                               log[i].method == "CloseConnection" &&
-                                   sim::FindServer(sim::TheWorld(), log[i].array) != nullptr});
-    return calls;
-}
-
-// Whether the last rule added took effect, and then no rule is left.
-bool RuleFiredAndClear() {
-    sim::Lock lock(sim::WorldMutex());
-    std::vector<sim::FaultRule> &rules = sim::TheWorld().faults.rules;
-    const bool fired = !rules.empty() && rules.back().fired > 0;
-    rules.clear();
-    return fired;
-}
-
-void FailCall(const CallId &call) {
-    sim::FailNth(call.method, call.nth, 13, "Injected failure of " + call.method);
-}
 
 struct Tally {
     int pairs = 0;
@@ -70,26 +32,16 @@ struct Tally {
     std::vector<std::string> findings;
 };
 
-// Whether the item, between start and now, got an error code with a text, or an error line
-// in its log or its report.
+// Whether the item, between start and now, got an error code with a text: a line in its log
+// or its report alone leaves the host nothing to show the administrator.
 bool SaysWhy(const hostsim::ItemData &start, const hostsim::ItemData &now) {
-    if (now.errors.size() > start.errors.size() && now.errorCode != 0 && !now.errorText.empty())
-        return true;
-    auto error = [](int level, const std::string &text) {
-        return level == 2 && text.find("Error") != std::string::npos;
-    };
-    for (std::size_t i = start.logs.size(); i < now.logs.size(); ++i)
-        if (error(now.logs[i].level, now.logs[i].text))
-            return true;
-    for (std::size_t i = start.reports.size(); i < now.reports.size(); ++i)
-        if (error(now.reports[i].level, now.reports[i].text))
-            return true;
-    return false;
+    return now.errors.size() > start.errors.size() && now.errorCode != 0 && !now.errorText.empty();
 }
 
 // The lines of a world difference that are not cluster-mode export policies. Their clean-up
-// never decides the item's result: a failed one is logged, the item is still unmounted, and
-// the next unmount finishes it (which Check sees).
+// never decides the item's result: a failed one is said on the item (a code and a text that
+// names what remains), the item is still unmounted, and the next unmount finishes it (which
+// Check sees).
 std::string OutsideExportPolicies(const std::string &differences) {
     std::string kept;
     std::size_t from = 0;
@@ -128,9 +80,9 @@ class Sweep {
     }
 
     // Runs the unmount and holds what it says against what it did: result 0 only when the
-    // item is unmounted; a failed item says why (an error code, or an error line in its log
-    // or report written by this unmount); an item called unmounted leaves nothing of the
-    // mount behind.
+    // item is unmounted; a failed item says why (an error code with a text written by this
+    // unmount); an item called unmounted leaves nothing of the mount behind, or says what
+    // policy of it remains.
     void UnmountAndCheckClaims(Tally &tally, BackedUpJob &backup, const std::string &run) {
         const hostsim::ItemData start = backup[0].Data();
         const int result = unmounttest::Unmount(backup);
@@ -142,9 +94,14 @@ class Sweep {
         if (!unmounted && !SaysWhy(start, item))
             wrong += "  failed item (state " + std::to_string(item.status) + ") says not why\n";
         if (unmounted) {
-            const std::string left = OutsideExportPolicies(Leftovers());
+            // A policy left behind is said on the item; anything else left is wrong.
+            const std::string all = Leftovers();
+            const std::string left = OutsideExportPolicies(all);
             if (!left.empty())
                 wrong += "  called unmounted, but the world holds:\n" + left;
+            else if (!all.empty() &&
+                     (!SaysWhy(start, item) || item.errorText.find("remains") == std::string::npos))
+                wrong += "  called unmounted, and says not that the world holds:\n" + all;
         }
         if (!wrong.empty())
             tally.findings.push_back(std::string(method_.name) + " " + run + ", its claims:\n" +
@@ -193,12 +150,12 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
 
     // The clean pair, and the calls each side makes.
     std::unique_ptr<BackedUpJob> backup = sweep.Fresh();
-    std::size_t mark = LogSize();
+    std::size_t mark = sweeptest::LogSize();
     backup->Mount();
-    const std::vector<CallId> mountCalls = CallsSince(mark);
-    mark = LogSize();
+    const std::vector<CallId> mountCalls = sweeptest::CallsSince(mark);
+    mark = sweeptest::LogSize();
     unmounttest::Unmount(*backup);
-    const std::vector<CallId> unmountCalls = CallsSince(mark);
+    const std::vector<CallId> unmountCalls = sweeptest::CallsSince(mark);
     sweep.Check(tally, "clean");
     ASSERT_FALSE(mountCalls.empty());
 
@@ -207,9 +164,9 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
             " at call " + std::to_string(k + 1) + " (" + mountCalls[k].method + ")";
         // The k-th call fails.
         backup = sweep.Fresh();
-        FailCall(mountCalls[k]);
+        sweeptest::FailCall(mountCalls[k]);
         backup->Mount();
-        if (!RuleFiredAndClear())
+        if (!sweeptest::RuleFiredAndClear())
             ++tally.notLanded;
         sweep.UnmountAndCheckClaims(tally, *backup, "mount failing" + at);
         sweep.Check(tally, "mount failing" + at);
@@ -225,7 +182,7 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
         backup = sweep.Fresh();
         sim::AbandonAt(mountCalls[k].method, mountCalls[k].nth);
         backup->Mount();
-        if (!RuleFiredAndClear())
+        if (!sweeptest::RuleFiredAndClear())
             ++tally.notLanded;
         sweep.UnmountAndCheckClaims(tally, *backup, "mount abandoned" + at);
         sweep.Check(tally, "mount abandoned" + at);
@@ -234,17 +191,60 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
     for (std::size_t k = 0; k < unmountCalls.size(); ++k) {
         backup = sweep.Fresh();
         backup->Mount();
-        FailCall(unmountCalls[k]);
+        sweeptest::FailCall(unmountCalls[k]);
         const std::string run = "unmount failing at call " + std::to_string(k + 1) + " (" +
                                 unmountCalls[k].method + ")";
         sweep.UnmountAndCheckClaims(tally, *backup, run);
-        if (!RuleFiredAndClear())
+        if (!sweeptest::RuleFiredAndClear())
             ++tally.notLanded;
         sweep.UnmountAndCheckClaims(tally, *backup, run + ", then again");
         sweep.Check(tally, run + ", then again");
     }
 
     Report(GetParam().name, tally);
+    EXPECT_EQ("", AllFindings(tally));
+}
+
+// The default job (a LUN and an NFS mount on each of a cluster and a 7-mode array), its
+// unmount's calls failed one at a time: every item not unmounted says why, the items after a
+// failure that ends the loop included, and the result counts the items unmounted.
+TEST(UnmountSweepOfTheDefaultJob, EveryItemNotUnmountedSaysWhy) {
+    std::unique_ptr<BackedUpJob> backup(new BackedUpJob);
+    ASSERT_EQ(0, backup->Mount());
+    const std::size_t mark = sweeptest::LogSize();
+    ASSERT_EQ(0, unmounttest::Unmount(*backup));
+    const std::vector<CallId> calls = sweeptest::CallsSince(mark);
+    Tally tally;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        backup.reset(new BackedUpJob);
+        ASSERT_EQ(0, backup->Mount());
+        std::vector<hostsim::ItemData> start;
+        for (std::size_t i = 0; i < mounttest::kItems; ++i)
+            start.push_back((*backup)[i].Data());
+        sweeptest::FailCall(calls[k]);
+        const int result = unmounttest::Unmount(*backup);
+        if (!sweeptest::RuleFiredAndClear())
+            ++tally.notLanded;
+        ++tally.pairs;
+        std::string wrong;
+        std::size_t unmounted = 0;
+        for (std::size_t i = 0; i < mounttest::kItems; ++i) {
+            const hostsim::ItemData now = (*backup)[i].Data();
+            if (now.status == KDSO::SNAP_STATUS_UNMAPPED)
+                ++unmounted;
+            else if (!SaysWhy(start[i], now))
+                wrong += "  item " + std::to_string(i + 1) + " (state " +
+                         std::to_string(now.status) + ") says not why\n";
+        }
+        const int expected = unmounted == mounttest::kItems ? 0 : (unmounted == 0 ? 1 : 2);
+        if (result != expected)
+            wrong += "  result " + std::to_string(result) + " with " + std::to_string(unmounted) +
+                     " items unmounted\n";
+        if (!wrong.empty())
+            tally.findings.push_back("failing call " + std::to_string(k + 1) + " (" +
+                                     calls[k].method + "):\n" + wrong);
+    }
+    Report("DefaultJob", tally);
     EXPECT_EQ("", AllFindings(tally));
 }
 

@@ -7,5 +7,6 @@ target_sources(snapshot_tests PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/revert_test_e2e.cpp
                ${CMAKE_CURRENT_LIST_DIR}/revert_test_file.cpp
                ${CMAKE_CURRENT_LIST_DIR}/revert_test_lun.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/revert_sweep_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/revert_test_volume.cpp
                ${CMAKE_CURRENT_LIST_DIR}/revert_test_world.cpp)

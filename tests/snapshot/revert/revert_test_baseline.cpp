@@ -19,29 +19,12 @@ class BaselineShift : public ::testing::Test {
   protected:
     void SetUp() override {
         BuildRevertWorld();
-        sim::Builder().Filer("fas7b").Volume("mirrorOld");
-        older = TakeSnapshot("fas7", "vol7", "RJ_0");
-        target = TakeSnapshot("fas7", "vol7", "RJ_1");
-        SetFile("fas7", "vol7", "/exp/f", "changed");
-        newer = TakeSnapshot("fas7", "vol7", "RJ_2");
-        sim::Builder b;
-        b.Relationship(3, {"fas7", "vol7", ""}, {"fas7b", "mirror7", ""});
-        b.Relationship(1, {"fas7", "vol7", ""}, {"fas7b", "vault7", ""});
-        b.Relationship(3, {"fas7", "vol7", ""}, {"fas7b", "mirrorOld", ""});
-        Transfer("mirror7", {older, target, newer});
-        Transfer("vault7", {newer});
-        Transfer("mirrorOld", {older});
+        const BaselineWorld w = AddBaselineShiftWorld();
+        older = w.older;
+        target = w.target;
+        newer = w.newer;
     }
 
-    void Transfer(const std::string &volume, const std::vector<std::string> &snapshots) {
-        sim::Lock lock(sim::WorldMutex());
-        for (const std::string &snapshot : snapshots) {
-            std::string error;
-            ASSERT_TRUE(
-                sim::TransferSnapshotNow(sim::TheWorld(), *Relationship(volume), snapshot, error))
-                << error;
-        }
-    }
     static sim::Relationship *Relationship(const std::string &volume) {
         return sim::FindRelationshipTo(sim::TheWorld(), "fas7b", "/vol/" + volume);
     }
@@ -130,6 +113,56 @@ TEST_F(BaselineShift, FailedResyncEndsTheCallAndTheFinalResyncRetries) {
               job[0].ErrorText());
     EXPECT_EQ(2, Calls("SMResyncRelationship"));
     EXPECT_TRUE(Usable("mirror7"));
+}
+
+// A question of the shift that goes unanswered leaves the volume and every relationship as
+// they were (a mirror broken before it is re-synchronised at the end of the call), and the item
+// fails with the reason; the item after it is not reverted and says so.
+TEST_F(BaselineShift, UnansweredQuestionOfTheShiftRevertsNothingAndBreaksNothing) {
+    const struct {
+        const char *method;
+        int nth; // the first snapshot listing is the revert's own, of the product snapshots
+        const char *text; // %s: the snapshot reverted to
+    } cases[] = {
+        {"GetSnapShotList", 2,
+         "Unable to get snaps on volume [vol7]on filer [fas7]..Error:[no answer]"},
+        {"GetVaultMirrorRelationsInfo", 1,
+         "Unable to get the vault and mirror relationship info for volume [vol7]on filer "
+         "[fas7]..Error:[no answer]"},
+        {"SVSecondarySnapTransfer", 1,
+         "Failed to shift baseline to primary snapshot:[%s]for relationship(Source: "
+         "fas7:/vol/vol7, Destination: fas7b:/vol/vault7Error:[no answer]"},
+        {"SMBreakRelationship", 1,
+         "Failed to break snapmirror relationship(Source: fas7:/vol/vol7, Destination: "
+         "fas7b:/vol/mirror7Error:[no answer]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.method);
+        TearDown();
+        SetUp();
+        const sim::Relationship vault = Copy("vault7");
+        RevertJob job;
+        Add(job);
+        Add(job);
+        sim::FailNth(c.method, c.nth, 13, "no answer");
+        EXPECT_EQ(1, job.Revert());
+        EXPECT_EQ((std::vector<int>{KDSO::SNAP_STATUS_REVERT_FAILED, KDSO::SNAP_STATUS_SNAPPED}),
+                  job.States());
+        std::string text = c.text;
+        const std::size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, target);
+        EXPECT_EQ(HOST_ERR_REVERT_FAILED, job[0].ErrorCode());
+        EXPECT_EQ(text, job[0].ErrorText());
+        EXPECT_EQ(HOST_ERR_REVERT_FAILED, job[1].ErrorCode());
+        EXPECT_EQ(0, Calls("InPlaceVolumeRestoreFromSnap"));
+        EXPECT_EQ("changed", FileOf("fas7", "vol7", "/exp/f"));
+        EXPECT_EQ((std::vector<std::string>{older, target, newer}), SnapshotsOf("fas7", "vol7"));
+        EXPECT_EQ("snapmirrored", Copy("mirror7").mirrorState);
+        EXPECT_EQ(vault.baseSnapshot, Copy("vault7").baseSnapshot);
+        for (const char *volume : {"mirror7", "vault7", "mirrorOld"})
+            EXPECT_TRUE(Usable(volume)) << volume;
+    }
 }
 
 TEST_F(BaselineShift, DestinationKnownOnlyByAnAddressIsFoundThroughTheAliases) {

@@ -104,11 +104,61 @@ TEST_F(LunRevert, FailedRestoreEndsTheLoopButItsDeviceIsStillWaitedFor) {
 TEST_F(LunRevert, LunThatCannotComeOnlineEndsTheCall) {
     RevertJob job;
     AddLun(job, "lun1");
-    sim::FailNext("MarkLunOnline", 13, "refused");
+    AddLun(job, "lun2");
+    sim::FailEvery("MarkLunOnline", 13, "refused");
     const int refreshes = BusRefreshes();
     EXPECT_EQ(1, job.Revert());
     EXPECT_EQ(HOST_ERR_AFTER_REVERT_FAILED, job[0].ErrorCode());
+    EXPECT_EQ("Error:Unable to mark LUN online:[/vol/volA/lun1] on file server:[svm1] after "
+              "successful revert. Error:[refused]",
+              job[0].ErrorText());
+    EXPECT_EQ(2, Calls("MarkLunOnline")) << "tried once more";
     EXPECT_EQ(refreshes, BusRefreshes());
+    EXPECT_EQ(HOST_ERR_REVERT_FAILED, job[1].ErrorCode());
+    EXPECT_EQ("Not reverted: the revert stopped at item [1], whose revert failed.",
+              job[1].ErrorText());
+    EXPECT_EQ(kUntouched, job[1].Status());
+    EXPECT_EQ("changed 2", LunContents("svm1", "/vol/volA/lun2"));
+}
+
+TEST_F(LunRevert, LunOfflineOnceIsTriedOnceMore) {
+    RevertJob job;
+    AddLun(job, "lun1");
+    sim::FailNext("MarkLunOnline", 13, "busy");
+    EXPECT_EQ(0, job.Revert());
+    EXPECT_EQ(kReverted, job[0].Status());
+    EXPECT_EQ(2, Calls("MarkLunOnline"));
+    sim::Lock lock(sim::WorldMutex());
+    EXPECT_TRUE(sim::FindLun(*sim::FindSystem(sim::TheWorld(), "svm1"), "/vol/volA/lun1")->online);
+}
+
+// LUNs restored before a later item's failure ends the call say so: their data is back, their
+// device was not found again.
+TEST_F(LunRevert, RestoredLunsBeforeAFailureEndingTheCallSayWhatHappened) {
+    const struct {
+        const char *failing;
+        int code; // of the failing second item
+    } cases[] = {{"GetLunSerialNumber", HOST_ERR_REVERT_FAILED},
+                 {"MarkLunOnline", HOST_ERR_AFTER_REVERT_FAILED}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failing);
+        BuildRevertWorld();
+        snap = TakeSnapshot("svm1", "volA");
+        SetLunContents("svm1", "/vol/volA/lun1", "changed 1");
+        RevertJob job;
+        AddLun(job, "lun1");
+        AddLun(job, "lun2");
+        // The first item's calls pass; its device is never looked for.
+        sim::FailNth(c.failing, 2, 13, "refused");
+        if (std::string(c.failing) == "MarkLunOnline")
+            sim::FailNth(c.failing, 3, 13, "refused");
+        EXPECT_EQ(1, job.Revert());
+        EXPECT_EQ((std::vector<int>{kFailed, kFailed}), job.States());
+        EXPECT_EQ("A1", LunContents("svm1", "/vol/volA/lun1"));
+        EXPECT_EQ(HOST_ERR_AFTER_REVERT_FAILED, job[0].ErrorCode());
+        EXPECT_EQ(RestoredBeforeTheStopText("/vol/volA/lun1", 2), job[0].ErrorText());
+        EXPECT_EQ(c.code, job[1].ErrorCode());
+    }
 }
 
 TEST_F(LunRevert, ADeviceFoundUnderANewNameIsRecorded) {
@@ -145,6 +195,10 @@ TEST_F(LunRevert, ALunNeverSeenIsWaitedForAtLeastThreeMinutesAndPassesAsConfigur
         const int refreshes = BusRefreshes();
         EXPECT_EQ(1, job.Revert());
         EXPECT_EQ(kFailed, job[0].Status());
+        EXPECT_EQ(HOST_ERR_AFTER_REVERT_FAILED, job[0].ErrorCode());
+        EXPECT_EQ("Error:The data of LUN:[/vol/volA/lun1] was restored from its snapshot, but the "
+                  "host did not show its device again; rescan the host and check the LUN.",
+                  job[0].ErrorText());
         EXPECT_EQ("A1", LunContents("svm1", "/vol/volA/lun1"));
         EXPECT_GE(kdclock::NowMs() - start, 180000);
         if (c.passes > 0)
@@ -171,7 +225,7 @@ TEST(RevertFaults, EachArrayCallOfTheRevertFailedInTurn) {
         {"IsInitiatorLoggedIn", true, 0, true}, // all of the host's initiators are used
         {"GetLunSerialNumber", true, 1, false},
         {"InPlaceFileRestoreFromSnap", true, 1, false},
-        {"MarkLunOnline", true, 1, true},    // restored, but not confirmed
+        {"MarkLunOnline", true, 0, true},    // tried once more
         {"GetSnapList", false, 0, true},     // the create time comes from the name
         {"GetSnapShotList", false, 0, true}, // no reconcile metadata, a warning
         {"InPlaceVolumeRestoreFromSnap", false, 1, false},

@@ -94,6 +94,42 @@ TEST_F(VolumeRevert, FailedItemEndsTheCallAndEarlierLunsAreNotConfirmed) {
     EXPECT_EQ(refreshes, BusRefreshes()) << "no device re-discovery after a failure";
 }
 
+// A restored LUN before an NFS item whose snapshot information is gone: the call ends before
+// the host is rescanned, and the LUN item says its data is back but its device was not found.
+TEST_F(VolumeRevert, RestoredLunBeforeAnItemWithoutMetadataSaysWhy) {
+    const std::string lunSnap = TakeSnapshot("svm1", "volA");
+    const std::string nasSnap = TakeSnapshot("svm1", "volN");
+    SetLunContents("svm1", "/vol/volA/lun1", "changed");
+    RevertJob job;
+    job.Add(DeviceOf("svm1", "/vol/volA/lun1"), "svm1", "volA", lunSnap, "/vol/volA/lun1");
+    AddNfs(job, nasSnap).Update([](hostsim::ItemData &d) { d.metadata.clear(); });
+    const int refreshes = BusRefreshes();
+    EXPECT_EQ(1, job.Revert());
+    EXPECT_EQ(refreshes, BusRefreshes());
+    EXPECT_EQ((std::vector<int>{kFailed, kFailed}), job.States());
+    EXPECT_EQ("A1", LunContents("svm1", "/vol/volA/lun1"));
+    EXPECT_EQ(HOST_ERR_AFTER_REVERT_FAILED, job[0].ErrorCode());
+    EXPECT_EQ(RestoredBeforeTheStopText("/vol/volA/lun1", 2), job[0].ErrorText());
+    EXPECT_EQ(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, job[1].ErrorCode());
+}
+
+// Group 0 holds the devices snapped alone: reverting one volume says nothing of the others.
+TEST_F(VolumeRevert, GroupZeroItemsAreNotToldOfAnotherDevicesRevert) {
+    const std::string nasSnap = TakeSnapshot("svm1", "volN");
+    for (const KDUint64 group : {KDUint64(0), KDUint64(9)}) {
+        SCOPED_TRACE(group);
+        RevertJob job;
+        AddNfs(job, nasSnap, group);
+        AddNfs(job, nasSnap, group);
+        EXPECT_EQ(0, job.Revert());
+        bool told = false;
+        for (const hostsim::LogLine &line : job[1].Logs())
+            told = told || line.text.find("was reverted with another device of its group") !=
+                               std::string::npos;
+        EXPECT_EQ(group != 0, told);
+    }
+}
+
 TEST_F(VolumeRevert, GroupedItemsAreReportedOnlyByTheirOwnRevert) {
     const std::string nasSnap = TakeSnapshot("svm1", "volN");
     const std::string fasSnap = TakeSnapshot("fas7", "vol7");
@@ -117,6 +153,7 @@ TEST_F(VolumeRevert, GroupedItemsAreReportedOnlyByTheirOwnRevert) {
         sim::FailNext("GetLunSerialNumber", 34, "unreachable");
         EXPECT_EQ(2, job.Revert());
         EXPECT_EQ((std::vector<int>{kReverted, kFailed, kUntouched}), job.States());
+        EXPECT_EQ(HOST_ERR_REVERT_FAILED, job[2].ErrorCode());
     }
     {
         // Two items of one group on one volume: each is reverted by its own turn.
@@ -150,6 +187,48 @@ TEST_F(VolumeRevert, CallsThatRevertNothing) {
     KDSO::SnapInfo *items[] = {nullptr, withGap.Items()[0]};
     EXPECT_EQ(2, kdso_revertSnaps(items, 2, &withGap.util));
     EXPECT_EQ(kReverted, withGap[0].Status());
+}
+
+// Items whose revert fails before their array is asked: each has a code and a message, and
+// the item after it says it was not reverted.
+TEST_F(VolumeRevert, ItemsFailingBeforeTheirArrayIsAskedSayWhy) {
+    const std::string target = TakeSnapshot("svm1", "volN");
+    const struct {
+        const char *name;
+        const char *device;
+        const char *array;
+        int code;
+        const char *text;
+        const char *uuid; // the snapshot UUID metadata in place of the item's, null to keep it
+    } cases[] = {
+        {"identifier unparsable", "{lunuuid:abc,type:iscsi}", "svm1",
+         HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+         "Error:Unable to determine the file server information for device "
+         "{lunuuid:abc,type:iscsi}",
+         nullptr},
+        {"array not registered", nullptr, "nosuch", HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+         "Unable to get snapshot information stored in db.", nullptr},
+        {"snapshot UUID malformed", nullptr, "svm1", HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+         "KDSnapEngineNetApp::kdso_revertSnaps: Error:Unable to get the filer and volume "
+         "information from the snap information",
+         "svm1|volN"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RevertJob job;
+        job.Add(c.device ? c.device : NfsIdentifier("/vol/volN/data", "svm1"), c.array, "volN",
+                target, "/vol/volN/data");
+        if (c.uuid)
+            job[0].Update([&](hostsim::ItemData &d) { d.metadata[SM_MDT_SNAP_UUID] = {c.uuid}; });
+        AddNfs(job, target);
+        EXPECT_EQ(1, job.Revert());
+        EXPECT_EQ((std::vector<int>{kFailed, kUntouched}), job.States());
+        EXPECT_EQ(c.code, job[0].ErrorCode()) << job[0].ErrorText();
+        if (c.text)
+            EXPECT_EQ(c.text, job[0].ErrorText());
+        EXPECT_NE("", job[0].ErrorText());
+        EXPECT_EQ(HOST_ERR_REVERT_FAILED, job[1].ErrorCode());
+    }
 }
 
 TEST(SnapCreateTime, ReadsTheNumberAfterTheLastUnderscoreAsSixtyFourBits) {

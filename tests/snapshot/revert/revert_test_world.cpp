@@ -2,6 +2,7 @@
 
 #include "host/HostVocabulary.h"
 #include "prepare_test_world.h"
+#include "sim/Baselines.h"
 #include "sim/Builder.h"
 #include "sim/Counters.h"
 #include "sim/Find.h"
@@ -80,6 +81,44 @@ std::string TakeSnapshot(const std::string &system, const std::string &volume,
     sim::Volume &v = VolumeOf(system, volume);
     v.snapshots.push_back(sim::TakeSnapshot(v, name, now));
     return name;
+}
+
+namespace {
+
+void Transfer(const std::string &volume, const std::vector<std::string> &snapshots) {
+    sim::Lock lock(sim::WorldMutex());
+    sim::Relationship *r = sim::FindRelationshipTo(sim::TheWorld(), "fas7b", "/vol/" + volume);
+    for (const std::string &snapshot : snapshots) {
+        std::string error;
+        if (!r || !sim::TransferSnapshotNow(sim::TheWorld(), *r, snapshot, error))
+            throw std::logic_error("no transfer to " + volume + ": " + error);
+    }
+}
+
+} // namespace
+
+BaselineWorld AddBaselineShiftWorld() {
+    sim::Builder().Filer("fas7b").Volume("mirrorOld");
+    BaselineWorld w;
+    w.older = TakeSnapshot("fas7", "vol7", "RJ_0");
+    w.target = TakeSnapshot("fas7", "vol7", "RJ_1");
+    SetFile("fas7", "vol7", "/exp/f", "changed");
+    w.newer = TakeSnapshot("fas7", "vol7", "RJ_2");
+    sim::Builder b;
+    b.Relationship(3, {"fas7", "vol7", ""}, {"fas7b", "mirror7", ""});
+    b.Relationship(1, {"fas7", "vol7", ""}, {"fas7b", "vault7", ""});
+    b.Relationship(3, {"fas7", "vol7", ""}, {"fas7b", "mirrorOld", ""});
+    Transfer("mirror7", {w.older, w.target, w.newer});
+    Transfer("vault7", {w.newer});
+    Transfer("mirrorOld", {w.older});
+    return w;
+}
+
+std::string RestoredBeforeTheStopText(const std::string &lunPath, int stoppedAt) {
+    return "Error:The data of LUN:[" + lunPath +
+           "] was restored from its snapshot, but the revert stopped at item [" +
+           std::to_string(stoppedAt) +
+           "] before the host was rescanned: its device was not found again.";
 }
 
 void EditVolume(const std::string &system, const std::string &volume,

@@ -50,6 +50,18 @@ int Calls(const std::string &method);
 int BusRefreshes();
 void SetAdditionalSetting(const std::string &key, const std::string &value);
 
+// fas7's vol7 with the product snapshots older, target and newer (the file /exp/f changed
+// after target), and three relationships to fas7b: mirror7 (base newer), vault7 (base newer)
+// and mirrorOld (base older).
+struct BaselineWorld {
+    std::string older, target, newer;
+};
+BaselineWorld AddBaselineShiftWorld();
+
+// The text of a LUN item whose data was restored before the item numbered stoppedAt (from 1)
+// ended the call.
+std::string RestoredBeforeTheStopText(const std::string &lunPath, int stoppedAt);
+
 // The items of one revert call.
 class RevertJob {
   public:

@@ -354,7 +354,8 @@ class ManageONTAP {
     //   snapshot is busy for the clone as for CloneLunFromSnap, whose refusals it shares; 16
     //   when the snapshot holds neither. existed: a LUN was already at clonePath (1).
     // - LunSetSerialNumber(lunPath, serial): sets the LUN's serial (13 unless 12 printable
-    //   characters; 16 no LUN; 17 another mapped LUN of the vserver has that serial). GetLunSerialNumber(lunPath, serial): reads it (16 no LUN).
+    //   characters; 16 no LUN; 17 another mapped LUN of the vserver has that serial, also one
+    //   that sim::ClaimNextSerial let take it at that moment). GetLunSerialNumber(lunPath, serial): reads it (16 no LUN).
     // - AssignLunToInitiator(groups, lunPath): for each record in order: a group of that name
     //   is used when it exists (initiators missing from it are added), otherwise it is made
     //   with the record's initiators, OS type and protocol (iSCSI or FC by bIsIscsi); a record

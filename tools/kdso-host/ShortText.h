@@ -1,0 +1,6 @@
+// A short, printable piece of a text that may be long or odd (a world file's names, a file's
+// contents): at most `shown` bytes, control characters as '?', "..." after a cut.
+#pragma once
+#include <string>
+
+std::string ShortText(const std::string &text, std::size_t shown);

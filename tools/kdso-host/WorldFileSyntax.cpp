@@ -1,0 +1,322 @@
+#include "WorldFileSyntax.h"
+
+#include "ShortText.h"
+
+#include "json/kdjson_parser.h"
+
+#include <cctype>
+#include <set>
+#include <vector>
+
+namespace {
+
+// A short, printable piece of a key for a message.
+std::string Shown(const std::string &text) {
+    return "[" + ShortText(text, 24) + "]";
+}
+
+class Checker {
+  public:
+    explicit Checker(const std::string &text) : m_text(text) {}
+
+    bool Check(std::string &error) {
+        SkipBlanks();
+        if (m_failed.empty() && Peek() != '{')
+            Fail("expected the world's opening brace '{'");
+        if (m_failed.empty())
+            Object(1);
+        if (m_failed.empty()) {
+            SkipBlanks();
+            if (m_failed.empty() && m_at < m_text.size())
+                Fail("text after the closing brace of the world");
+        }
+        error = m_failed;
+        return m_failed.empty();
+    }
+
+  private:
+    int Peek() const {
+        return m_at < m_text.size() ? static_cast<unsigned char>(m_text[m_at]) : -1;
+    }
+
+    // Fails at the current position; the first failure is the one reported.
+    void Fail(const std::string &what) { FailAt(m_at, what); }
+    void FailAt(std::size_t at, const std::string &what) {
+        if (!m_failed.empty())
+            return;
+        std::size_t line = 1, column = 1;
+        for (std::size_t i = 0; i < at && i < m_text.size(); ++i) {
+            if (m_text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        m_failed =
+            "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+    }
+
+    // Blanks and "//" line comments.
+    void SkipBlanks() {
+        while (m_at < m_text.size()) {
+            const char c = m_text[m_at];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                ++m_at;
+            } else if (c == '/' && m_at + 1 < m_text.size() && m_text[m_at + 1] == '/') {
+                while (m_at < m_text.size() && m_text[m_at] != '\n')
+                    ++m_at;
+            } else if (c == '/') {
+                Fail("a comment starts with \"//\"");
+                return;
+            } else {
+                return;
+            }
+        }
+    }
+
+    // The place of the member or element being read, for a key given twice.
+    std::string Place() const {
+        std::string place;
+        for (const std::string &step : m_path)
+            place += step[0] == '[' || place.empty() ? step : "." + step;
+        return place;
+    }
+
+    void Value(unsigned depth) {
+        SkipBlanks();
+        const int c = Peek();
+        if (c == '{')
+            Object(depth + 1);
+        else if (c == '[')
+            List(depth + 1);
+        else if (c == '"')
+            String(nullptr);
+        else if (c == '-' || (c >= '0' && c <= '9'))
+            Number();
+        else if (c == 't' || c == 'f' || c == 'n')
+            Literal();
+        else if (c < 0)
+            Fail("the document ends where a value should be");
+        else
+            Fail("expected a value (a string in double quotes, a number, true, false, null, an "
+                 "object or a list)");
+    }
+
+    bool Deeper(unsigned depth) {
+        if (depth <= kdjson::max_depth)
+            return true;
+        Fail("nested deeper than " + std::to_string(kdjson::max_depth) + " objects and lists");
+        return false;
+    }
+
+    void Object(unsigned depth) {
+        if (!Deeper(depth))
+            return;
+        ++m_at; // '{'
+        std::set<std::string> keys;
+        SkipBlanks();
+        if (Peek() == '}') {
+            ++m_at;
+            return;
+        }
+        while (m_failed.empty()) {
+            SkipBlanks();
+            if (Peek() != '"') {
+                Fail(Peek() < 0 ? "the document ends inside an object"
+                                : "expected a key in double quotes");
+                return;
+            }
+            const std::size_t keyAt = m_at;
+            std::string key;
+            String(&key);
+            if (!m_failed.empty())
+                return;
+            if (!keys.insert(key).second) {
+                const std::string place = Place();
+                FailAt(keyAt,
+                       (place.empty() ? "" : place + ": ") + "key " + Shown(key) + " given twice");
+                return;
+            }
+            SkipBlanks();
+            if (Peek() != ':') {
+                Fail("expected ':' after the key " + Shown(key));
+                return;
+            }
+            ++m_at;
+            if (!ValueAt(key, depth) ||
+                !More('}', "the document ends inside an object",
+                      "expected ',' or '}' after the value of " + Shown(key)))
+                return;
+        }
+    }
+
+    void List(unsigned depth) {
+        if (!Deeper(depth))
+            return;
+        ++m_at; // '['
+        SkipBlanks();
+        if (Peek() == ']') {
+            ++m_at;
+            return;
+        }
+        for (std::size_t index = 0;; ++index)
+            if (!ValueAt("[" + std::to_string(index) + "]", depth) ||
+                !More(']', "the document ends inside a list", "expected ',' or ']' in a list"))
+                return;
+    }
+
+    // The value of a member or element, with its step of the place; false when it failed.
+    bool ValueAt(const std::string &step, unsigned depth) {
+        m_path.push_back(step);
+        Value(depth);
+        m_path.pop_back();
+        return m_failed.empty();
+    }
+
+    // After a member or element: true when a ',' says another follows; false at the closing
+    // bracket (read) or a failure (ended at the end of the text, else expected).
+    bool More(char close, const std::string &ended, const std::string &expected) {
+        SkipBlanks();
+        if (Peek() == ',') {
+            ++m_at;
+            return true;
+        }
+        if (Peek() == close)
+            ++m_at;
+        else
+            Fail(Peek() < 0 ? ended : expected);
+        return false;
+    }
+
+    static int HexDigit(char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // A string in double quotes; its text (escapes read) into out when given.
+    void String(std::string *out) {
+        const std::size_t start = m_at++;
+        while (m_at < m_text.size()) {
+            const char c = m_text[m_at];
+            if (c == '"') {
+                ++m_at;
+                return;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) {
+                Fail("a control character inside a string (write it as an escape such as \\n)");
+                return;
+            }
+            if (c != '\\') {
+                if (out)
+                    *out += c;
+                ++m_at;
+                continue;
+            }
+            if (!Escape(out))
+                return;
+        }
+        FailAt(start, "the string that starts here is not closed");
+    }
+
+    bool Escape(std::string *out) {
+        const std::size_t at = m_at++;
+        const char c = m_at < m_text.size() ? m_text[m_at] : '\0';
+        static const std::string simple = "\"\\/bfnrt";
+        static const std::string meaning = "\"\\/\b\f\n\r\t";
+        const std::size_t which = simple.find(c);
+        if (c != '\0' && which != std::string::npos) {
+            if (out)
+                *out += meaning[which];
+            ++m_at;
+            return true;
+        }
+        if (c == 'u') {
+            int code = 0;
+            for (std::size_t i = 1; i <= 4; ++i) {
+                const int digit = m_at + i < m_text.size() ? HexDigit(m_text[m_at + i]) : -1;
+                if (digit < 0) {
+                    FailAt(at, "\\u must be followed by four hexadecimal digits");
+                    return false;
+                }
+                code = code * 16 + digit;
+            }
+            if (out)
+                *out +=
+                    code < 0x80 ? std::string(1, static_cast<char>(code)) : m_text.substr(at, 6);
+            m_at += 5;
+            return true;
+        }
+        FailAt(at, "unknown escape in a string (use \\\\ for a backslash)");
+        return false;
+    }
+
+    void Digits() {
+        while (Peek() >= '0' && Peek() <= '9')
+            ++m_at;
+    }
+
+    void Number() {
+        const std::size_t start = m_at;
+        if (Peek() == '-')
+            ++m_at;
+        if (Peek() == '0') {
+            ++m_at;
+        } else if (Peek() >= '1' && Peek() <= '9') {
+            Digits();
+        } else {
+            FailAt(start, "not a number");
+            return;
+        }
+        if (Peek() == '.') {
+            ++m_at;
+            if (!(Peek() >= '0' && Peek() <= '9')) {
+                FailAt(start, "not a number: digits must follow the '.'");
+                return;
+            }
+            Digits();
+        }
+        if (Peek() == 'e' || Peek() == 'E') {
+            ++m_at;
+            if (Peek() == '+' || Peek() == '-')
+                ++m_at;
+            if (!(Peek() >= '0' && Peek() <= '9')) {
+                FailAt(start, "not a number: digits must follow the exponent");
+                return;
+            }
+            Digits();
+        }
+    }
+
+    void Literal() {
+        for (const char *word : {"true", "false", "null"}) {
+            const std::string literal(word);
+            if (m_text.compare(m_at, literal.size(), literal) == 0) {
+                const std::size_t end = m_at + literal.size();
+                const char next = end < m_text.size() ? m_text[end] : ' ';
+                if (!std::isalnum(static_cast<unsigned char>(next)) && next != '_') {
+                    m_at = end;
+                    return;
+                }
+            }
+        }
+        Fail("expected a value (true, false and null are written in lower case; strings in "
+             "double quotes)");
+    }
+
+    const std::string &m_text;
+    std::size_t m_at = 0;
+    std::string m_failed;
+    std::vector<std::string> m_path; // keys and [indexes] down to the value being read
+};
+
+} // namespace
+
+bool CheckWorldSyntax(const std::string &text, std::string &error) {
+    return Checker(text).Check(error);
+}
