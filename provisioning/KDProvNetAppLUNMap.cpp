@@ -35,6 +35,24 @@ bool AmongInitiators(const std::string &initiator, const std::vector<std::string
     });
 }
 
+// After a host's map failed, the hosts this action mapped before it are unmapped again, so a
+// failed map leaves no mapping of its own behind and can be run again. "" when every one was
+// unmapped, else a sentence per group that stays mapped.
+std::string UndoMappings(ManageONTAP &ontap, const std::string &lunPath, KDUint64 jobId,
+                         const std::vector<std::string> &groups) {
+    std::string left;
+    for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+        if (ontap.UnAssignLunFromInitiator(*group, lunPath) == 1)
+            continue;
+        const std::string error = LastOntapError(ontap);
+        EvDebug().DebugJob(-1, kMapTag, jobId,
+                           "Unable to unmap lun [%s] from igroup [%s]. Error:[%s]", lunPath.c_str(),
+                           group->c_str(), error.c_str());
+        left += " The lun stays mapped to igroup [" + *group + "]. Error:[" + error + "]";
+    }
+    return left;
+}
+
 } // namespace
 
 CUxError KDSprovNetAppLUN::ReadHostList(ManageONTAP &ontap, bool unmap,
@@ -72,10 +90,17 @@ CUxError KDSprovNetAppLUN::Map(ManageONTAP &ontap) {
     const CUxError read = ReadHostList(ontap, false, hosts);
     if (read.IsError())
         return read;
+    std::vector<std::string> mappedGroups;
     for (const mapInfo &host : hosts) {
         const CUxError mapped = MapToHost(ontap, host);
-        if (mapped.IsError())
+        if (!mapped.IsError()) {
+            mappedGroups.push_back(ProvisioningIgroupName(host.hostname, host.protocol));
+            continue;
+        }
+        const std::string left = UndoMappings(ontap, sLunPath, llJobId, mappedGroups);
+        if (left.empty())
             return mapped;
+        return KDPROV_ERROR(kUnit, "%s%s", mapped.AsString().c_str(), left.c_str());
     }
     return CUxError::Success();
 }

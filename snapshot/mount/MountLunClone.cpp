@@ -54,6 +54,7 @@ struct LunClone {
     std::string path;
     std::string volume; // the volume that holds the clone
     bool existed = false;
+    bool made = false; // this call made it
 };
 
 bool InVolumeClonePath(const MountItem &mount) {
@@ -136,6 +137,7 @@ bool MakeLunClone(MountCall &call, MountItem &mount, LunClone &clone) {
                      text + "]");
         return false;
     }
+    clone.made = !clone.existed && !(InVolumeClonePath(mount) && mount.tesselSecondary);
     item->LogMessage(1, kMapTag, "Successfully cloned the lun. Already existed:[%s].",
                      BoolText(clone.existed));
     item->SetStatus(KDSO::SNAP_STATUS_CLONE_UNMAPPED);
@@ -204,6 +206,9 @@ bool AssignToGroups(MountCall &call, MountItem &mount, const std::string &cloneP
                     record.iError = 0;
                     record.sErrorMsg.clear();
                     record.iLunId = lunId;
+                } else {
+                    // The retry's refusal is what the array says now.
+                    record.iError = call.ontap.GetLastError(record.sErrorMsg);
                 }
             }
         }
@@ -277,16 +282,42 @@ bool QueueClone(MountCall &call, MountItem &mount, const LunClone &clone) {
     return true;
 }
 
+// A clone this call made goes again, with any mapping it got, when a later step fails the
+// item: the failed item leaves nothing on the array and takes back its state from before.
+void DiscardClone(MountCall &call, MountItem &mount, const LunClone &clone, int statusBefore) {
+    if (!clone.made)
+        return;
+    KDSO::SnapInfo *item = mount.item;
+    if (call.ontap.UnAssignLunFromAllInitiators(clone.path) == 1 &&
+        call.ontap.UncloneLunFromSnap(clone.volume, "", clone.path) == 1) {
+        item->LogMessage(1, kMapTag, "Removed LUN clone:[%s] of the failed mount.",
+                         clone.path.c_str());
+        item->SetStatus(statusBefore);
+        return;
+    }
+    std::string text;
+    call.ontap.GetLastError(text);
+    item->LogMessage(2, kMapTag,
+                     "Error:Unable to remove LUN clone:[%s] of the failed mount; it stays on "
+                     "file server:[%s]. Error[%s]",
+                     clone.path.c_str(), mount.array.sArrayName.c_str(), text.c_str());
+}
+
 } // namespace
 
 bool MountLunClone(MountCall &call, MountItem &mount) {
     if (!ReadBaseline(call, mount) || !BuildInitiatorGroups(call, mount))
         return false;
+    const int statusBefore = mount.item->GetStatus();
     LunClone clone;
-    if (!MakeLunClone(call, mount, clone) || !ChangeIdentity(call, mount, clone))
+    if (!MakeLunClone(call, mount, clone))
         return false;
-    if (!AssignToGroups(call, mount, clone.path))
-        return false;
-    mount.item->LogMessage(1, kMapTag, "%s", "Successfully assigned initiator group");
-    return QueueClone(call, mount, clone);
+    bool done = ChangeIdentity(call, mount, clone) && AssignToGroups(call, mount, clone.path);
+    if (done) {
+        mount.item->LogMessage(1, kMapTag, "%s", "Successfully assigned initiator group");
+        done = QueueClone(call, mount, clone);
+    }
+    if (!done)
+        DiscardClone(call, mount, clone, statusBefore);
+    return done;
 }

@@ -156,8 +156,9 @@ TEST_F(ProvisionMap, AHostWhoseInitiatorIsNotLoggedInEndsTheMap) {
     EXPECT_EQ("Initiator :[iqn.1994-05.com.redhat:client2] is not logged into filer:[svm1].Please "
               "check the SAN or iSCSI connectivity between the file server and the client.",
               request.ErrorText());
-    EXPECT_EQ((std::vector<std::string>{"client1_igroup_provisioning_iscsi"}), MappedGroups());
+    EXPECT_TRUE(MappedGroups().empty()) << "the first host's mapping is undone";
     EXPECT_EQ(1, sim::CallCount("AssignLunToInitiator"));
+    EXPECT_EQ(1, sim::CallCount("UnAssignLunFromInitiator"));
 }
 
 TEST_F(ProvisionMap, AGroupHoldingAnotherHostsInitiatorIsNotUsed) {
@@ -189,6 +190,8 @@ TEST_F(ProvisionMap, AGroupHoldingOnlyTheHostsInitiatorsIsUsed) {
 TEST_F(ProvisionMap, UnmapRemovesEveryHostsMappingAndKeepsTheGroups) {
     MapHost second;
     second.name = "client2";
+    second.endpoints = {"iqn.1994-05.com.redhat:client2"};
+    sim::Builder().Cluster("c1").Vserver("svm1").LoggedIn(second.endpoints[0]);
     hostsim::LunRequest &mapped = Run(provtest::MapDocument({MapHost(), second}));
     ASSERT_EQ(0, result) << mapped.ErrorText();
     ASSERT_EQ(2u, MappedGroups().size());

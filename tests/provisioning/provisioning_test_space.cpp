@@ -38,7 +38,7 @@ class ProvisionSpace : public ::testing::Test {
 TEST_F(ProvisionSpace, CreateReportsBothPathsAndMakesTheVolume) {
     Batch batch;
     hostsim::LunRequestData data = provtest::Request("svm1", "lun1", "newvol");
-    data.osType = "Windows 2008";
+    data.osType = "windows_2008";
     batch.Add(data);
     ASSERT_EQ(0, kdso_createLUNs(batch.Items(), batch.Count(), nullptr)) << batch[0].ErrorText();
     EXPECT_EQ((std::vector<int>{1, 0}), batch[0].Data().statusHistory);
@@ -46,7 +46,7 @@ TEST_F(ProvisionSpace, CreateReportsBothPathsAndMakesTheVolume) {
     EXPECT_EQ("/svm1/newvol", batch[0].Data().volumePath);
     const std::optional<sim::Lun> lun = provtest::LunAt("svm1", "/vol/newvol/lun1");
     ASSERT_TRUE(lun);
-    EXPECT_EQ("Windows 2008", lun->osType); // not translated
+    EXPECT_EQ("windows_2008", lun->osType); // not translated
     EXPECT_EQ(2 * sim::kGiB, lun->sizeBytes);
     EXPECT_EQ("aggr1", provtest::VolumeOn("svm1", "newvol")->aggregate);
 }

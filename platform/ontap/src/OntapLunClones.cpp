@@ -60,8 +60,11 @@ int AddClone(ontap_detail::OntapCall &call, sim::Volume &volume, sim::Lun clone,
     clone.online = true;
     clone.cloneParent = parent;
     clone.backingSnapshot = snapName;
+    clone.cloneSplitEndMs = 0;
     if (snapshot)
         snapshot->owners.push_back(sim::SnapshotOwner{sim::SnapshotOwnerKind::LunClone, clonePath});
+    else if (call.Array().mode == sim::Mode::Cluster)
+        clone.cloneSplitEndMs = call.World().clock.nowMs + sim::kActiveLunCloneSplitMs;
     volume.luns.push_back(clone);
     return call.Succeed();
 }

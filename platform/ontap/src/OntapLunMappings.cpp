@@ -1,7 +1,9 @@
 // ManageONTAP: initiator groups and LUN mappings made by mounts.
 #include "OntapCall.h"
+#include "OntapMapRules.h"
 
 #include "sim/Find.h"
+#include "sim/OsTypes.h"
 
 #include <algorithm>
 
@@ -28,19 +30,6 @@ const sim::Igroup *ConflictingGroup(const sim::Vserver &vserver, const std::stri
     return nullptr;
 }
 
-int LowestFreeLunId(const sim::Vserver &vserver, const std::string &group) {
-    std::vector<int> used;
-    for (const sim::Volume &volume : vserver.volumes)
-        for (const sim::Lun &lun : volume.luns)
-            for (const sim::LunMapping &mapping : lun.mappings)
-                if (mapping.igroup == group)
-                    used.push_back(mapping.lunId);
-    int id = 0;
-    while (std::find(used.begin(), used.end(), id) != used.end())
-        ++id;
-    return id;
-}
-
 bool GroupMapsOtherLuns(const sim::Vserver &vserver, const std::string &group,
                         const std::string &lunPath) {
     for (const sim::Volume &volume : vserver.volumes)
@@ -52,55 +41,66 @@ bool GroupMapsOtherLuns(const sim::Vserver &vserver, const std::string &group,
     return false;
 }
 
-// Maps the LUN to the group (keeping a mapping it has already); the LUN id.
-int Map(sim::Vserver &vserver, sim::Lun &lun, const std::string &group) {
+const sim::LunMapping *MappingTo(const sim::Lun &lun, const std::string &group) {
     for (const sim::LunMapping &mapping : lun.mappings)
         if (mapping.igroup == group)
-            return mapping.lunId;
-    const int id = LowestFreeLunId(vserver, group);
-    lun.mappings.push_back(sim::LunMapping{group, id});
-    return id;
+            return &mapping;
+    return nullptr;
 }
 
-// One record: 0, or the error kept in the record.
+int Refuse(LunIgroupAssign_t &record, int error, const std::string &text) {
+    record.iError = error;
+    record.sErrorMsg = text;
+    return error;
+}
+
+// One record: 0, or the error kept in the record. A refused record changes nothing.
 int AssignOne(sim::Vserver &vserver, sim::Lun &lun, LunIgroupAssign_t &record, bool takeOsType) {
     sim::Igroup *group = sim::FindIgroup(vserver, record.sIgroupName);
     const bool userCreated = record.sOsType == kUserCreatedOsType;
-    if (!group && userCreated) {
-        record.iError = MO_ERR_NOT_FOUND;
-        record.sErrorMsg = "Initiator group [" + record.sIgroupName + "] does not exist";
-        return record.iError;
-    }
+    if (!group && userCreated)
+        return Refuse(record, MO_ERR_NOT_FOUND,
+                      "Initiator group [" + record.sIgroupName + "] does not exist");
+    bool retype = false;
     if (!userCreated) {
         const bool otherType = group && group->osType != record.sOsType;
-        if (otherType && takeOsType && !GroupMapsOtherLuns(vserver, group->name, lun.path)) {
-            group->osType = record.sOsType;
-        } else if (otherType) {
-            record.iError = MO_ERR_IGROUP_OSTYPE_MISMATCH;
-            record.sErrorMsg =
-                "Initiator group [" + group->name + "] has OS type [" + group->osType + "]";
-            return record.iError;
-        }
+        if ((!group || otherType) && !sim::IsIgroupOsType(record.sOsType))
+            return Refuse(record, MO_ERR_INVALID_ARGUMENT,
+                          "OS type [" + record.sOsType + "] is not an initiator group OS type");
+        retype = otherType && takeOsType && !GroupMapsOtherLuns(vserver, group->name, lun.path);
+        if (otherType && !retype)
+            return Refuse(record, MO_ERR_IGROUP_OSTYPE_MISMATCH,
+                          "Initiator group [" + group->name + "] has OS type [" + group->osType +
+                              "]");
         if (const sim::Igroup *other =
-                ConflictingGroup(vserver, record.sIgroupName, record.vInitiators, record.sOsType)) {
-            record.iError = MO_ERR_IGROUP_OSTYPE_MISMATCH;
-            record.sErrorMsg = "An initiator belongs to initiator group [" + other->name +
-                               "] of OS type [" + other->osType + "]";
-            return record.iError;
-        }
-        if (!group) {
-            sim::Igroup made;
-            made.name = record.sIgroupName;
-            made.osType = record.sOsType;
-            made.protocol = record.bIsIscsi ? "iscsi" : "fcp";
-            vserver.igroups.push_back(made);
-            group = &vserver.igroups.back();
-        }
-        for (const std::string &initiator : record.vInitiators)
-            if (!HasInitiator(*group, initiator))
-                group->initiators.push_back(initiator);
+                ConflictingGroup(vserver, record.sIgroupName, record.vInitiators, record.sOsType))
+            return Refuse(record, MO_ERR_IGROUP_OSTYPE_MISMATCH,
+                          "An initiator belongs to initiator group [" + other->name +
+                              "] of OS type [" + other->osType + "]");
     }
-    record.iLunId = Map(vserver, lun, group->name);
+    const std::vector<std::string> initiators =
+        ontap_detail::WithInitiators(group ? group->initiators : std::vector<std::string>(),
+                                     userCreated ? std::vector<std::string>() : record.vInitiators);
+    const sim::LunMapping *mapped = MappingTo(lun, record.sIgroupName);
+    const ontap_detail::MapDecision decision =
+        mapped ? ontap_detail::MapDecision()
+               : ontap_detail::DecideMapping(vserver, lun, record.sIgroupName, initiators, -1);
+    if (decision.error != 0)
+        return Refuse(record, decision.error, decision.text);
+    if (!group) {
+        sim::Igroup made;
+        made.name = record.sIgroupName;
+        made.osType = record.sOsType;
+        made.protocol = record.bIsIscsi ? "iscsi" : "fcp";
+        vserver.igroups.push_back(made);
+        group = &vserver.igroups.back();
+    }
+    if (retype)
+        group->osType = record.sOsType;
+    group->initiators = initiators;
+    if (!mapped)
+        lun.mappings.push_back(sim::LunMapping{group->name, decision.lunId});
+    record.iLunId = mapped ? mapped->lunId : decision.lunId;
     return 0;
 }
 

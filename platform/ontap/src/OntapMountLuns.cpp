@@ -23,6 +23,30 @@ sim::Lun *RequireLun(ontap_detail::OntapCall &call, const std::string &path,
     return nullptr;
 }
 
+// A mapped LUN of the vserver other than lun that has the serial, or null.
+const sim::Lun *MappedLunWithSerial(const sim::Vserver &vserver, const sim::Lun &lun,
+                                    const std::string &serial) {
+    for (const sim::Volume &volume : vserver.volumes)
+        for (const sim::Lun &other : volume.luns)
+            if (&other != &lun && other.serial == serial && !other.mappings.empty())
+                return &other;
+    return nullptr;
+}
+
+// A LUN of the vserver that claims the next serial set (World::serialClaims) takes it first.
+void TakeSerialClaim(sim::World &world, sim::Vserver &vserver, const sim::Lun &lun,
+                     const std::string &serial) {
+    auto &claims = world.serialClaims;
+    for (auto claim = claims.begin(); claim != claims.end(); ++claim) {
+        sim::Lun *claimant = sim::FindLun(vserver, *claim);
+        if (!claimant || claimant == &lun)
+            continue;
+        claimant->serial = serial;
+        claims.erase(claim);
+        return;
+    }
+}
+
 bool PrintableSerial(const std::string &serial) {
     return serial.size() == 12 &&
            std::all_of(serial.begin(), serial.end(), [](char c) { return c > ' ' && c < 0x7f; });
@@ -75,11 +99,16 @@ int ManageONTAP::LunSetSerialNumber(const std::string &lunPath, const std::strin
     ontap_detail::OntapCall call(*this, "LunSetSerialNumber", {lunPath});
     if (!call.Start())
         return 0;
-    sim::Lun *lun = RequireLun(call, lunPath);
+    sim::Vserver *vserver = nullptr;
+    sim::Lun *lun = RequireLun(call, lunPath, &vserver);
     if (!lun)
         return 0;
     if (!PrintableSerial(serial))
         return call.Fail(MO_ERR_INVALID_ARGUMENT, "Invalid serial number [" + serial + "]");
+    TakeSerialClaim(call.World(), *vserver, *lun, serial);
+    if (const sim::Lun *other = MappedLunWithSerial(*vserver, *lun, serial))
+        return call.Fail(MO_ERR_NAME_IN_USE, "Serial number [" + serial +
+                                                 "] is in use by mapped LUN [" + other->path + "]");
     lun->serial = serial;
     return call.Succeed();
 }

@@ -4,6 +4,7 @@
 
 #include "sim/Find.h"
 #include "sim/Ids.h"
+#include "sim/OsTypes.h"
 
 #include <algorithm>
 
@@ -108,6 +109,8 @@ int ManageONTAP::LunCreate(const std::string &aggregate, const std::string &volu
         return 0;
     if (name.empty() || osType.empty() || size == 0)
         return call.Fail(MO_ERR_INVALID_ARGUMENT, "A LUN needs a name, an OS type and a size");
+    if (!sim::IsLunOsType(osType))
+        return call.Fail(MO_ERR_INVALID_ARGUMENT, "OS type [" + osType + "] is not a LUN OS type");
     const std::string path = "/vol/" + volume + "/" + name;
     if (ontap_detail::FindLunInScope(call, path).lun)
         return call.Fail(MO_ERR_NAME_IN_USE, "LUN [" + path + "] already exists");

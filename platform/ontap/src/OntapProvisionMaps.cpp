@@ -1,7 +1,9 @@
 // ManageONTAP: initiator groups and LUN mappings of storage provisioning.
+#include "OntapMapRules.h"
 #include "OntapProvision.h"
 
 #include "sim/Find.h"
+#include "sim/OsTypes.h"
 
 #include <algorithm>
 
@@ -23,43 +25,25 @@ LunIgroupAssign_t MappingRecord(const sim::Igroup &igroup, int lunId) {
     return record;
 }
 
-// The group to map through, made when the vserver has none of that name; null when refused.
-sim::Igroup *GroupForMapping(OntapCall &call, sim::Vserver &vserver, const std::string &name,
-                             const std::vector<std::string> &initiators, const std::string &osType,
-                             bool isIscsi) {
-    if (sim::Igroup *existing = sim::FindIgroup(vserver, name))
-        return existing;
-    if (name.empty() || name.size() > kLongestIgroupName || initiators.empty() || osType.empty()) {
-        call.Fail(MO_ERR_INVALID_ARGUMENT, "Initiator group [" + name +
-                                               "] needs a name of at most 96 characters, "
-                                               "initiators and an OS type");
-        return nullptr;
-    }
+// Why the array refuses to make the group ("" when it makes it).
+std::string GroupRefusal(const std::string &name, const std::vector<std::string> &initiators,
+                         const std::string &osType) {
+    if (name.empty() || name.size() > kLongestIgroupName || initiators.empty() || osType.empty())
+        return "Initiator group [" + name +
+               "] needs a name of at most 96 characters, initiators and an OS type";
+    if (!sim::IsIgroupOsType(osType))
+        return "OS type [" + osType + "] is not an initiator group OS type";
+    return std::string();
+}
+
+sim::Igroup MadeGroup(const std::string &name, const std::vector<std::string> &initiators,
+                      const std::string &osType, bool isIscsi) {
     sim::Igroup igroup;
     igroup.name = name;
     igroup.protocol = isIscsi ? "iscsi" : "fcp";
     igroup.osType = osType;
     igroup.initiators = initiators;
-    vserver.igroups.push_back(igroup);
-    return &vserver.igroups.back();
-}
-
-// The ids of every LUN of the vserver mapped to the group.
-std::vector<int> IdsInGroup(const sim::Vserver &vserver, const std::string &group) {
-    std::vector<int> ids;
-    for (const sim::Volume &volume : vserver.volumes)
-        for (const sim::Lun &lun : volume.luns)
-            for (const sim::LunMapping &mapping : lun.mappings)
-                if (mapping.igroup == group)
-                    ids.push_back(mapping.lunId);
-    return ids;
-}
-
-int LowestFreeId(const std::vector<int> &used) {
-    int id = 0;
-    while (std::find(used.begin(), used.end(), id) != used.end())
-        ++id;
-    return id;
+    return igroup;
 }
 
 } // namespace
@@ -91,15 +75,20 @@ int ManageONTAP::AssignLunToInitiator(const std::string &group,
                     [&](const sim::LunMapping &mapping) { return mapping.igroup == group; }))
         return call.Fail(MO_ERR_NAME_IN_USE,
                          "LUN [" + lunPath + "] is already mapped to [" + group + "]");
-    const std::vector<int> used = IdsInGroup(*found.vserver, group);
-    if (lunId >= 0 && std::find(used.begin(), used.end(), lunId) != used.end())
-        return call.Fail(MO_ERR_INVALID_ARGUMENT,
-                         "LUN id " + std::to_string(lunId) + " is in use in [" + group + "]");
-    if (!GroupForMapping(call, *found.vserver, group, initiators, osType, isIscsi))
-        return 0;
-    const int id = lunId >= 0 ? lunId : LowestFreeId(used);
-    found.lun->mappings.push_back(sim::LunMapping{group, id});
-    lunId = id;
+    const sim::Igroup *existing = sim::FindIgroup(*found.vserver, group);
+    if (!existing) {
+        const std::string refusal = GroupRefusal(group, initiators, osType);
+        if (!refusal.empty())
+            return call.Fail(MO_ERR_INVALID_ARGUMENT, refusal);
+    }
+    const ontap_detail::MapDecision decision = ontap_detail::DecideMapping(
+        *found.vserver, *found.lun, group, existing ? existing->initiators : initiators, lunId);
+    if (decision.error != 0)
+        return call.Fail(decision.error, decision.text);
+    if (!existing)
+        found.vserver->igroups.push_back(MadeGroup(group, initiators, osType, isIscsi));
+    found.lun->mappings.push_back(sim::LunMapping{group, decision.lunId});
+    lunId = decision.lunId;
     return call.Succeed();
 }
 

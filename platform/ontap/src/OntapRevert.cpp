@@ -1,4 +1,4 @@
-// ManageONTAP: a volume put back to a snapshot, one file, LUN or directory restored in place,
+// ManageONTAP: a volume put back to a snapshot, one file or LUN restored in place,
 // and the LUN state the host needs afterwards.
 #include "OntapCall.h"
 #include "OntapVolumeNames.h"
@@ -35,7 +35,8 @@ sim::Lun *RequireLun(ontap_detail::OntapCall &call, const std::string &path) {
 int ManageONTAP::InPlaceVolumeRestoreFromSnap(const std::string &volume,
                                               const std::string &snapName, bool allowRootVolume) {
     ontap_detail::OntapCall call(*this, "InPlaceVolumeRestoreFromSnap", {volume, snapName});
-    sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
+    const ontap_detail::NamedVolume named = ontap_detail::StartOnNamedVolumeOfVserver(call, volume);
+    sim::Volume *found = named.volume;
     if (!found)
         return 0;
     std::string text;
@@ -48,7 +49,7 @@ int ManageONTAP::InPlaceVolumeRestoreFromSnap(const std::string &volume,
     if (found->root && !allowRootVolume)
         return call.Fail(MO_ERR_INVALID_ARGUMENT,
                          "Volume [" + found->name + "] is a root volume and may not be reverted");
-    if (!sim::RevertVolume(*found, snapName, text))
+    if (!sim::RevertVolume(call.World(), *named.vserver, *found, snapName, text))
         return call.Fail(MO_ERR_SNAPSHOT_BUSY, text);
     return call.Succeed();
 }
@@ -74,6 +75,10 @@ int ManageONTAP::InPlaceFileRestoreFromSnap(const std::string &path, const std::
         return call.Fail(MO_ERR_NOT_FOUND, "Snapshot [" + snapName +
                                                "] does not exist on volume [" + named.volume->name +
                                                "]");
+    if (sim::IsDirectoryOnly(*snapshot, named.volume->name, inside))
+        return call.Fail(MO_ERR_INVALID_ARGUMENT,
+                         "Path [" + path + "] is a directory in snapshot [" + snapName +
+                             "]; only files and LUNs can be restored from a snapshot");
     // The snapshot is copied: the restore changes the volume it belongs to.
     const sim::Snapshot source = *snapshot;
     if (!sim::RestoreFromSnapshot(source, named.volume->name, *named.volume, inside, text))

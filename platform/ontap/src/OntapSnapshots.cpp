@@ -4,6 +4,9 @@
 
 #include "sim/Find.h"
 #include "sim/Ids.h"
+#include "sim/SnapshotLimits.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -13,22 +16,37 @@ std::int64_t NowSeconds(const sim::World &world) {
     return world.clock.nowMs / 1000;
 }
 
+// A LUN clone of the active LUN that still shares blocks with it (cluster mode), or null.
+const sim::Lun *SplittingLunClone(const sim::World &world, const sim::Volume &volume) {
+    const auto found =
+        std::find_if(volume.luns.begin(), volume.luns.end(),
+                     [&](const sim::Lun &lun) { return lun.cloneSplitEndMs > world.clock.nowMs; });
+    return found == volume.luns.end() ? nullptr : &*found;
+}
+
 // Why the array refuses a snapshot of that name on the volume (MO_ERR_NONE: it does not).
-MoErrCode_t Refusal(const sim::Array &array, sim::Volume &volume, const std::string &name) {
+MoErrCode_t Refusal(const sim::World &world, const sim::Array &array, const sim::Vserver &system,
+                    sim::Volume &volume, const std::string &name) {
     MoErrCode_t refusal;
     const std::string on = " on volume [" + volume.name + "]";
+    const sim::Lun *splitting = SplittingLunClone(world, volume);
     if (volume.state != sim::VolumeState::Online)
         refusal.set(MO_ERR_VOLUME_OFFLINE, "Volume [" + volume.name + "] is not online");
     else if (volume.type != sim::VolumeType::ReadWrite)
         refusal.set(MO_ERR_VOLUME_READ_ONLY, "Volume [" + volume.name + "] is read-only");
     else if (volume.cloneSplitting)
         refusal.set(MO_ERR_CLONE_SPLIT_IN_PROGRESS, "A clone split is in progress" + on);
+    else if (splitting)
+        refusal.set(MO_ERR_CLONE_SPLIT_IN_PROGRESS,
+                    "LUN clone [" + splitting->path + "] of the active LUN [" +
+                        splitting->cloneParent + "] still shares blocks with it" + on +
+                        "; no snapshot can be taken until that ends");
     else if (name.empty() || name.size() > kLongestSnapshotName)
         refusal.set(MO_ERR_INVALID_ARGUMENT, "Invalid snapshot name [" + name + "]");
     else if (sim::FindSnapshot(volume, name))
         refusal.set(MO_ERR_INVALID_ARGUMENT, "Snapshot [" + name + "] already exists" + on);
     else if (static_cast<int>(volume.snapshots.size()) >=
-             sim::MaxSnapshotsPerVolume(array.version.major, array.version.minor))
+             sim::MaxSnapshotsOnVolume(world, array, system, volume))
         refusal.set(MO_ERR_MAX_SNAPSHOTS, "Maximum number of snapshots reached" + on);
     else if (volume.usedBytes >= volume.sizeBytes)
         refusal.set(MO_ERR_OUT_OF_SPACE, "No space left" + on);
@@ -41,12 +59,13 @@ MoErrCode_t Refusal(const sim::Array &array, sim::Volume &volume, const std::str
 MoErrCode_t Take(ontap_detail::OntapCall &call, const std::string &volumeText,
                  const std::string &name) {
     MoErrCode_t result;
-    sim::Volume *volume = ontap_detail::FindNamedVolume(call, volumeText).volume;
+    const ontap_detail::NamedVolume named = ontap_detail::FindNamedVolume(call, volumeText);
+    sim::Volume *volume = named.volume;
     if (!volume) {
         result.set(MO_ERR_NO_VOLUME, "Volume [" + volumeText + "] does not exist");
         return result;
     }
-    result = Refusal(call.Array(), *volume, name);
+    result = Refusal(call.World(), call.Array(), *named.vserver, *volume, name);
     if (result.iErrorCode != MO_ERR_NONE)
         return result;
     sim::Snapshot snapshot = sim::TakeSnapshot(*volume, name, NowSeconds(call.World()));

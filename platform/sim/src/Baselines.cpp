@@ -1,6 +1,8 @@
 #include "sim/Baselines.h"
 
 #include "sim/Find.h"
+#include "sim/Restores.h"
+#include "sim/Transfers.h"
 
 #include <algorithm>
 
@@ -74,15 +76,7 @@ bool TransferSnapshotNow(World &world, Relationship &relationship, const std::st
                 EndpointPath(relationship.destination) + "]";
         return false;
     }
-    if (!FindSnapshot(*destination, snapshot)) {
-        Snapshot copy = *sent;
-        copy.owners.clear();
-        destination->snapshots.push_back(copy);
-    }
-    if (relationship.type != 1) {
-        destination->files = sent->files;
-        destination->luns = sent->luns;
-    }
+    ReceiveSnapshot(*destination, *sent, source->name, relationship.type != 1);
     relationship.baseSnapshot = snapshot;
     relationship.lastError.clear();
     HoldBase(*source, relationship);
@@ -117,7 +111,7 @@ bool ResyncMirror(World &world, Relationship &relationship, std::string &error) 
     auto kept = std::find_if(destination->snapshots.begin(), destination->snapshots.end(),
                              [&](const Snapshot &s) { return s.name == base; });
     destination->files = kept->files;
-    destination->luns = kept->luns;
+    destination->luns = LunsFor(kept->luns, destination->name, *destination);
     destination->snapshots.erase(kept + 1, destination->snapshots.end());
     relationship.baseSnapshot = base;
     relationship.mirrorState = "snapmirrored";

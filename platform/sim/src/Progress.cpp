@@ -3,6 +3,7 @@
 #include "Progress.h"
 
 #include "sim/Find.h"
+#include "sim/Transfers.h"
 
 #include <algorithm>
 
@@ -42,13 +43,8 @@ void CompleteTransfer(World &world, Relationship &relationship, const Transfer &
         return;
     }
     relationship.lastError.clear();
-    if (!FindSnapshot(*destination, sent->name))
-        destination->snapshots.push_back(*sent);
+    ReceiveSnapshot(*destination, *sent, source->name, relationship.type != 1);
     FindSnapshot(*destination, sent->name)->owners.clear();
-    if (relationship.type != 1) { // a mirror's active file system is the snapshot's
-        destination->files = sent->files;
-        destination->luns = sent->luns;
-    }
     relationship.baseSnapshot = sent->name;
     MoveBase(*source, relationship, sent->name);
     if (!relationship.temporaryName.empty()) {

@@ -30,6 +30,38 @@ bool IsNewerBusyForClone(const Snapshot &snapshot) {
                        });
 }
 
+bool IsEndOf(const Endpoint &end, const Vserver &system, const Volume &volume) {
+    return SameName(end.system, system.name) && end.volume == volume.name;
+}
+
+const Relationship *RelationshipById(const World &world, const std::string &id) {
+    for (const Relationship &relationship : world.relationships)
+        if (relationship.id == id)
+            return &relationship;
+    return nullptr;
+}
+
+// The id of the relationship (not broken off) whose base the newer snapshot is ("" when none).
+// An owner whose relationship the world no longer knows holds it still.
+std::string HoldingRelationship(const World &world, const Vserver &system, const Volume &volume,
+                                const Snapshot &snapshot) {
+    for (const SnapshotOwner &owner : snapshot.owners) {
+        if (owner.kind != SnapshotOwnerKind::SnapMirror &&
+            owner.kind != SnapshotOwnerKind::SnapVault)
+            continue;
+        const Relationship *relationship = RelationshipById(world, owner.name);
+        if (!relationship || relationship->mirrorState != "broken-off")
+            return owner.name;
+    }
+    for (const Relationship &relationship : world.relationships)
+        if (relationship.mirrorState != "broken-off" && !relationship.loadSharing &&
+            relationship.baseSnapshot == snapshot.name &&
+            (IsEndOf(relationship.source, system, volume) ||
+             IsEndOf(relationship.destination, system, volume)))
+            return relationship.id;
+    return std::string();
+}
+
 Lun *LunAt(std::vector<Lun> &luns, const std::string &path) {
     auto it =
         std::find_if(luns.begin(), luns.end(), [&](const Lun &lun) { return lun.path == path; });
@@ -44,26 +76,6 @@ const Lun *LunAt(const std::vector<Lun> &luns, const std::string &path) {
 
 std::string VolumePrefix(const std::string &volume) {
     return "/vol/" + volume;
-}
-
-// The snapshot's LUNs as target's: paths moved to target's volume, and the identity and
-// mappings of the LUNs target has now kept.
-std::vector<Lun> LunsFor(const std::vector<Lun> &fromSnapshot, const std::string &sourceVolume,
-                         const Volume &target) {
-    std::vector<Lun> luns;
-    for (Lun lun : fromSnapshot) {
-        std::string inside;
-        if (Below(lun.path, VolumePrefix(sourceVolume), inside))
-            lun.path = VolumePrefix(target.name) + inside;
-        if (const Lun *now = LunAt(target.luns, lun.path)) {
-            lun.mappings = now->mappings;
-            lun.serial = now->serial;
-            lun.uuid = now->uuid;
-            lun.online = now->online;
-        }
-        luns.push_back(lun);
-    }
-    return luns;
 }
 
 bool RestoreLun(const Snapshot &snapshot, const std::string &sourceVolume, Volume &target,
@@ -106,6 +118,33 @@ bool RestoreDirectory(const Snapshot &snapshot, Volume &target, const std::strin
 
 } // namespace
 
+std::vector<Lun> LunsInto(const std::vector<Lun> &luns, const std::string &sourceVolume,
+                          const std::string &targetVolume) {
+    std::vector<Lun> moved;
+    for (Lun lun : luns) {
+        std::string inside;
+        if (Below(lun.path, VolumePrefix(sourceVolume), inside))
+            lun.path = VolumePrefix(targetVolume) + inside;
+        moved.push_back(lun);
+    }
+    return moved;
+}
+
+std::vector<Lun> LunsFor(const std::vector<Lun> &fromSnapshot, const std::string &sourceVolume,
+                         const Volume &target) {
+    std::vector<Lun> luns;
+    for (Lun lun : LunsInto(fromSnapshot, sourceVolume, target.name)) {
+        if (const Lun *now = LunAt(target.luns, lun.path)) {
+            lun.mappings = now->mappings;
+            lun.serial = now->serial;
+            lun.uuid = now->uuid;
+            lun.online = now->online;
+        }
+        luns.push_back(lun);
+    }
+    return luns;
+}
+
 bool PathInsideVolume(const Vserver &system, const Volume &volume, const std::string &path,
                       std::string &inside) {
     return Below(path, VolumePrefix(volume.name), inside) ||
@@ -113,7 +152,8 @@ bool PathInsideVolume(const Vserver &system, const Volume &volume, const std::st
            (volume.junctionPath != "/" && Below(path, volume.junctionPath, inside));
 }
 
-bool RevertVolume(Volume &volume, const std::string &snapshot, std::string &error) {
+bool RevertVolume(const World &world, const Vserver &system, Volume &volume,
+                  const std::string &snapshot, std::string &error) {
     auto target = std::find_if(volume.snapshots.begin(), volume.snapshots.end(),
                                [&](const Snapshot &s) { return s.name == snapshot; });
     if (target == volume.snapshots.end()) {
@@ -126,11 +166,29 @@ bool RevertVolume(Volume &volume, const std::string &snapshot, std::string &erro
                     "] is busy for a clone; the volume cannot be reverted to [" + snapshot + "]";
             return false;
         }
+        const std::string relationship = HoldingRelationship(world, system, volume, *newer);
+        if (!relationship.empty()) {
+            error = "Snapshot [" + newer->name + "] of volume [" + volume.name +
+                    "] is the base of relationship [" + relationship +
+                    "]; the volume cannot be reverted to [" + snapshot + "]";
+            return false;
+        }
     }
     volume.files = target->files;
     volume.luns = LunsFor(target->luns, volume.name, volume);
     volume.snapshots.erase(target + 1, volume.snapshots.end());
     return true;
+}
+
+bool IsDirectoryOnly(const Snapshot &snapshot, const std::string &volume,
+                     const std::string &inside) {
+    if (inside.empty() || LunAt(snapshot.luns, VolumePrefix(volume) + inside) ||
+        snapshot.files.count(inside))
+        return false;
+    const std::string prefix = inside + "/";
+    return std::any_of(snapshot.files.begin(), snapshot.files.end(), [&](const auto &file) {
+        return file.first.compare(0, prefix.size(), prefix) == 0;
+    });
 }
 
 bool RestoreFromSnapshot(const Snapshot &snapshot, const std::string &sourceVolume, Volume &target,

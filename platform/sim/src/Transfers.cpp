@@ -2,6 +2,7 @@
 
 #include "sim/Find.h"
 #include "sim/Ids.h"
+#include "sim/Restores.h"
 
 #include <algorithm>
 
@@ -65,6 +66,25 @@ std::string StartTransfer(World &world, Relationship &relationship, const std::s
     relationship.transfers.push_back(transfer);
     relationship.status = relationship.queueMs > 0 ? "queued" : "transferring";
     return relationship.flexGroup ? "00000000-0000-0000-0000-000000000000" : transfer.operationId;
+}
+
+void ReceiveSnapshot(Volume &destination, const Snapshot &sent, const std::string &sourceVolume,
+                     bool activeToo) {
+    if (!FindSnapshot(destination, sent.name)) {
+        Snapshot copy = sent;
+        copy.owners.clear();
+        copy.luns.clear();
+        for (Lun lun : LunsInto(sent.luns, sourceVolume, destination.name)) {
+            lun.mappings.clear();
+            copy.luns.push_back(lun);
+        }
+        destination.snapshots.push_back(copy);
+    }
+    if (!activeToo)
+        return;
+    destination.files = sent.files;
+    destination.luns =
+        LunsFor(FindSnapshot(destination, sent.name)->luns, destination.name, destination);
 }
 
 Relationship *FindRelationshipTo(World &world, const std::string &path) {

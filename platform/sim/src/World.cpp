@@ -19,6 +19,11 @@ void ResetWorld() {
     TheWorld() = World();
 }
 
+void ClaimNextSerial(const std::string &lunPath) {
+    Lock lock(WorldMutex());
+    TheWorld().serialClaims.push_back(lunPath);
+}
+
 void AdvanceClock(std::int64_t ms) {
     Lock lock(WorldMutex());
     if (ms > 0)

@@ -39,9 +39,7 @@ class OntapProvision : public ::testing::Test {
     static sim::Vserver &Svm1() { return *sim::FindVserver(sim::TheWorld(), "svm1"); }
 
     static std::optional<sim::Lun> LunAt(const std::string &path) {
-        sim::Lock lock(sim::WorldMutex());
-        const sim::Lun *lun = sim::FindLun(Svm1(), path);
-        return lun ? std::optional<sim::Lun>(*lun) : std::nullopt;
+        return ontaptest::LunOn("svm1", path);
     }
 
     static std::optional<sim::Volume> VolumeNamed(const std::string &name) {
@@ -57,7 +55,7 @@ class OntapProvision : public ::testing::Test {
 
 TEST_F(OntapProvision, CreateMakesTheMissingVolumeOnTheAggregate) {
     ASSERT_EQ(
-        1, ontap.LunCreate("aggr1", "provvol", "lun1", 10 * sim::kGiB, "Windows 2008", true, true))
+        1, ontap.LunCreate("aggr1", "provvol", "lun1", 10 * sim::kGiB, "windows_2008", true, true))
         << Error();
     const std::optional<sim::Volume> volume = VolumeNamed("provvol");
     ASSERT_TRUE(volume);
@@ -66,7 +64,7 @@ TEST_F(OntapProvision, CreateMakesTheMissingVolumeOnTheAggregate) {
     const std::optional<sim::Lun> lun = LunAt("/vol/provvol/lun1");
     ASSERT_TRUE(lun);
     EXPECT_EQ(10 * sim::kGiB, lun->sizeBytes);
-    EXPECT_EQ("Windows 2008", lun->osType);
+    EXPECT_EQ("windows_2008", lun->osType);
     EXPECT_EQ(12u, lun->serial.size());
     EXPECT_TRUE(lun->mappings.empty());
 

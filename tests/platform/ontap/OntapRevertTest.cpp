@@ -134,6 +134,17 @@ TEST_F(OntapRevert, VolumeRevertRefusals) {
          MO_ERR_SNAPSHOT_BUSY},
         {"s1", [](sim::Volume &v) { v.root = true; }, MO_ERR_INVALID_ARGUMENT},
         {"s1", [](sim::Volume &v) { v.state = sim::VolumeState::Offline; }, MO_ERR_VOLUME_OFFLINE},
+        // A newer relationship base: the array does not restore over it (no force).
+        {"s1",
+         [](sim::Volume &v) {
+             v.snapshots[2].owners.push_back({sim::SnapshotOwnerKind::SnapMirror, "r"});
+         },
+         MO_ERR_SNAPSHOT_BUSY},
+        {"s1",
+         [](sim::Volume &v) {
+             v.snapshots[1].owners.push_back({sim::SnapshotOwnerKind::SnapVault, "r"});
+         },
+         MO_ERR_SNAPSHOT_BUSY},
     };
     for (const Case &c : cases) {
         BuildWorld();
@@ -148,17 +159,17 @@ TEST_F(OntapRevert, VolumeRevertRefusals) {
         EXPECT_EQ(3u, SnapshotNames("svm1", "v1").size()) << c.error;
         EXPECT_EQ("two", OnVolume("svm1", "v1", [](sim::Volume &v) { return v.files["/d/a"]; }));
     }
-    // A SnapMirror owner does not keep a volume from reverting.
+    // A relationship base older than the snapshot reverted to does not hold the revert.
     BuildWorld();
     OnVolume("svm1", "v1", [](sim::Volume &v) {
         v.root = true;
-        v.snapshots[2].owners.push_back({sim::SnapshotOwnerKind::SnapMirror, "r"});
+        v.snapshots[0].owners.push_back({sim::SnapshotOwnerKind::SnapMirror, "r"});
         return 0;
     });
-    EXPECT_EQ(1, svm.InPlaceVolumeRestoreFromSnap("/vol/v1", "s1", true));
+    EXPECT_EQ(1, svm.InPlaceVolumeRestoreFromSnap("/vol/v1", "s2", true));
 }
 
-TEST_F(OntapRevert, SingleFileLunAndDirectoryRestores) {
+TEST_F(OntapRevert, SingleFileAndLunRestoresRefuseADirectory) {
     ASSERT_EQ(1, svm.InPlaceFileRestoreFromSnap("/v1/d/a", "s1", false, ""));
     EXPECT_EQ("one", OnVolume("svm1", "v1", [](sim::Volume &v) { return v.files["/d/a"]; }));
     EXPECT_EQ("new", OnVolume("svm1", "v1", [](sim::Volume &v) { return v.files["/d/b"]; }));
@@ -178,9 +189,10 @@ TEST_F(OntapRevert, SingleFileLunAndDirectoryRestores) {
     EXPECT_FALSE(wasOnline);
     EXPECT_TRUE(OnVolume("svm1", "v1", [](sim::Volume &v) { return v.luns[0].online; }));
 
-    // A directory comes back as the snapshot holds it.
-    ASSERT_EQ(1, svm.InPlaceFileRestoreFromSnap("/vol/v1/d", "s1", false, ""));
-    EXPECT_EQ(0u, OnVolume("svm1", "v1", [](sim::Volume &v) { return v.files.count("/d/b"); }));
+    // A directory is refused, as ONTAP restores single files and LUNs only: nothing changes.
+    EXPECT_EQ(0, svm.InPlaceFileRestoreFromSnap("/vol/v1/d", "s1", false, ""));
+    EXPECT_EQ(MO_ERR_INVALID_ARGUMENT, svm.GetLastError());
+    EXPECT_EQ(1u, OnVolume("svm1", "v1", [](sim::Volume &v) { return v.files.count("/d/b"); }));
 
     EXPECT_EQ(0, svm.InPlaceFileRestoreFromSnap("/vol/v1/none", "s1", false, ""));
     EXPECT_EQ(MO_ERR_NOT_FOUND, svm.GetLastError());
@@ -189,7 +201,7 @@ TEST_F(OntapRevert, SingleFileLunAndDirectoryRestores) {
     EXPECT_EQ(MO_ERR_NOT_FOUND, svm.GetLastError());
 }
 
-TEST_F(OntapRevert, RevertWithoutShiftLeavesRelationshipsUnableToUpdate) {
+TEST_F(OntapRevert, RevertOverNewerRelationshipBasesIsRefused) {
     std::vector<SVSMRelationshipInfo> relationships;
     ASSERT_EQ(1, filer.GetVaultMirrorRelationsInfo(relationships, "src"));
     ASSERT_EQ(2u, relationships.size());
@@ -201,9 +213,17 @@ TEST_F(OntapRevert, RevertWithoutShiftLeavesRelationshipsUnableToUpdate) {
     EXPECT_EQ(RELATIONSHIP_TYPE_VAULT, relationships[1].eRelationshipType);
     ASSERT_TRUE(Usable("dst7") && Usable("vault7"));
 
-    ASSERT_EQ(1, filer.InPlaceVolumeRestoreFromSnap("src", "b1", false));
-    EXPECT_FALSE(Usable("dst7"));
-    EXPECT_FALSE(Usable("vault7"));
+    EXPECT_EQ(0, filer.InPlaceVolumeRestoreFromSnap("src", "b1", false));
+    EXPECT_EQ(MO_ERR_SNAPSHOT_BUSY, filer.GetLastError());
+    EXPECT_EQ((std::vector<std::string>{"b1", "b2", "b3"}), SnapshotNames("f7", "src"));
+    EXPECT_TRUE(Usable("dst7") && Usable("vault7"));
+    // The mirror broken off no longer holds it; the vault, whose base is still b3, does.
+    ASSERT_EQ(1, filer.SMBreakRelationship("f7", "/vol/dst7"));
+    EXPECT_EQ(0, filer.InPlaceVolumeRestoreFromSnap("src", "b1", false));
+    std::string text;
+    filer.GetLastError(text);
+    EXPECT_NE(std::string::npos, text.find(RelationshipTo("vault7").id)) << text;
+    EXPECT_EQ((std::vector<std::string>{"b1", "b2", "b3"}), SnapshotNames("f7", "src"));
 
     EXPECT_EQ(0, svm.GetVaultMirrorRelationsInfo(relationships, "v1"));
     EXPECT_EQ(MO_ERR_NOT_SUPPORTED, svm.GetLastError());

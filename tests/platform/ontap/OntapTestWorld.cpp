@@ -1,6 +1,8 @@
 #include "OntapTestWorld.h"
 
 #include "sim/Builder.h"
+#include "sim/Find.h"
+#include "sim/World.h"
 
 namespace ontaptest {
 
@@ -46,6 +48,13 @@ void AimAt(ManageONTAP &ontap, const Aim &aim) {
     ontap.SetVserver(aim.vserver);
     ontap.SetLogin(aim.login);
     ontap.SetPassword(aim.password, false);
+}
+
+std::optional<sim::Lun> LunOn(const std::string &vserver, const std::string &path) {
+    sim::Lock lock(sim::WorldMutex());
+    sim::Vserver *unit = sim::FindVserver(sim::TheWorld(), vserver);
+    const sim::Lun *lun = unit ? sim::FindLun(*unit, path) : nullptr;
+    return lun ? std::optional<sim::Lun>(*lun) : std::nullopt;
 }
 
 } // namespace ontaptest

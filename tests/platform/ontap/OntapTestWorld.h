@@ -1,6 +1,9 @@
 // The small world of the array-library tests and the helpers that aim a ManageONTAP at it.
 #pragma once
 #include "ontap/ManageONTAP.h"
+#include "sim/Storage.h"
+
+#include <optional>
 #include <string>
 
 namespace ontaptest {
@@ -24,5 +27,8 @@ struct Aim {
 
 // Sets the aim the way the plug-in does (connect type 1, password flag false).
 void AimAt(ManageONTAP &ontap, const Aim &aim);
+
+// A copy of the LUN at path on the vserver, read under the world lock; empty when none.
+std::optional<sim::Lun> LunOn(const std::string &vserver, const std::string &path);
 
 } // namespace ontaptest

@@ -2,6 +2,7 @@
 # snapshot creation and the array library operations they use.
 target_sources(snapshot_tests PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/snap_backup_e2e_test.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/snap_test_array_rules.cpp
                ${CMAKE_CURRENT_LIST_DIR}/snap_test_fault_sweep.cpp
                ${CMAKE_CURRENT_LIST_DIR}/snap_test_snap_devices.cpp
                ${CMAKE_CURRENT_LIST_DIR}/snap_test_standins.cpp

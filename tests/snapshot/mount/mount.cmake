@@ -1,5 +1,6 @@
 # Tests of the snapshot mount: names, export paths, the entry point and its methods.
 target_sources(snapshot_tests PRIVATE
+               ${CMAKE_CURRENT_LIST_DIR}/mount_array_rules_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mount_decisions_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mount_e2e_test.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mount_names_test.cpp

@@ -144,9 +144,7 @@ TEST(MountEndToEnd, FirstFailingItemEndsTheWalkAndTheReportStillRuns) {
         EXPECT_EQ(2, backup.Mount()) << c.name;
         EXPECT_EQ(kMapped, backup[0].Status()) << c.name;
         EXPECT_EQ(c.code, backup[1].ErrorCode()) << c.name;
-        EXPECT_EQ(nas || std::string(c.method) == "CloneLunFromSnap" ? kMapFailed : kCloneMade,
-                  backup[1].Status())
-            << c.name;
+        EXPECT_EQ(kMapFailed, backup[1].Status()) << c.name << ": a clone made is removed again";
         EXPECT_EQ(kMapFailed, backup[2].Status()) << c.name;
         EXPECT_EQ(HOST_ERR_NAS_MOUNT_FAILED, backup[2].ErrorCode()) << c.name;
         EXPECT_EQ("Not mounted: the job stopped at item [2], whose mount failed.",

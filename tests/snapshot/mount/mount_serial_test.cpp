@@ -99,7 +99,7 @@ TEST(MountSerials, NewSerialOptionGivesTheCloneItsOwnSerial) {
     sim::FailNext("LunSetSerialNumber", 13, "refused");
     EXPECT_EQ(1, again.Mount());
     EXPECT_EQ(HOST_ERR_NEW_SERIAL_FAILED, again[0].ErrorCode());
-    EXPECT_EQ(KDSO::SNAP_STATUS_CLONE_UNMAPPED, again[0].Status());
+    EXPECT_EQ(KDSO::SNAP_STATUS_MAP_FAILED, again[0].Status());
 }
 
 } // namespace

@@ -63,15 +63,22 @@ TEST_F(BaselineShift, RelationshipsWhoseBaseTheRevertDestroysAreShiftedAndStayUs
     EXPECT_EQ(1, Calls("SVSecondarySnapTransfer"));
 }
 
-TEST_F(BaselineShift, WithoutTheShiftTheRevertLeavesRelationshipsUnableToUpdate) {
+TEST_F(BaselineShift, WithoutTheShiftTheArrayRefusesToRevertOverNewerBases) {
     SetAdditionalSetting("sShiftBaseLineSnapForVaultAndMirror", "no");
     RevertJob job;
     Add(job);
-    EXPECT_EQ(0, job.Revert());
+    EXPECT_EQ(1, job.Revert());
     EXPECT_EQ(0, Calls("GetVaultMirrorRelationsInfo"));
-    EXPECT_FALSE(Usable("mirror7"));
-    EXPECT_FALSE(Usable("vault7"));
-    EXPECT_TRUE(Usable("mirrorOld"));
+    EXPECT_EQ(KDSO::SNAP_STATUS_REVERT_FAILED, job[0].Status());
+    EXPECT_EQ(HOST_ERR_REVERT_FAILED, job[0].ErrorCode());
+    EXPECT_NE(std::string::npos,
+              job[0].ErrorText().find("Snapshot [" + newer +
+                                      "] of volume [vol7] is the base of relationship"))
+        << job[0].ErrorText();
+    EXPECT_EQ("changed", FileOf("fas7", "vol7", "/exp/f"));
+    EXPECT_EQ((std::vector<std::string>{older, target, newer}), SnapshotsOf("fas7", "vol7"));
+    for (const char *volume : {"mirror7", "vault7", "mirrorOld"})
+        EXPECT_TRUE(Usable(volume)) << volume;
 }
 
 TEST_F(BaselineShift, UnregisteredDestinationStopsTheRevertAndTheBrokenMirrorIsResynced) {

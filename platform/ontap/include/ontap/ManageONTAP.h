@@ -50,6 +50,14 @@
 //   configured file-server name or one of the operation's own targets (volume, path, ...).
 // - Threads: each operation takes the world's lock; one object is used by one thread at a time,
 //   different objects from different threads.
+// - Refusals as ONTAP's (the sections below give each call's): a LUN reaches an initiator
+//   through at most one initiator group and a LUN id is unique per initiator; no two mapped
+//   LUNs of a vserver share a serial number; LUN and initiator-group OS types come from ONTAP's
+//   lists (sim/OsTypes.h); a volume is not restored over newer SnapMirror or SnapVault base
+//   snapshots (the calls have no force flag); single-file restore takes files and LUNs, not
+//   directories; a volume in relationships holds fewer snapshots (sim/SnapshotLimits.h); and
+//   in cluster mode no snapshot is taken while a LUN clone of an active LUN of the volume
+//   still shares blocks with it.
 #pragma once
 #include "host/OntapRecords.h"
 #include "ontap/OntapErrors.h"
@@ -185,9 +193,11 @@ class ManageONTAP {
     // (the longest junction wins). A volume it does not name is error 42.
     // - CreateOntapSnap(volume, name): a snapshot of the volume taken at the world's time with
     //   a copy of its contents. Refused with 52 (volume not online), 95 (not a read-write
-    //   volume), 35 (clone split in progress), 13 (empty name, over 255 characters, or a name
-    //   the volume has), 9 (the volume holds 255 snapshots before ONTAP 9.4, 1023 from 9.4),
-    //   8 (no free space in the volume), 96 (volume option "nosnap" is "on"). The last error
+    //   volume), 35 (clone split in progress, or in cluster mode a LUN clone of an active LUN
+    //   of the volume that still shares blocks with it), 13 (empty name, over 255 characters,
+    //   or a name the volume has), 9 (the volume holds 255 snapshots before ONTAP 9.4, 1023
+    //   from 9.4; 254 on a SnapMirror source, 251 on a SnapVault source, 1019 on a SnapMirror
+    //   destination from 9.4: sim/SnapshotLimits.h), 8 (no free space in the volume), 96 (volume option "nosnap" is "on"). The last error
     //   record (GetLastError(MoErrCode_t&)) is the volume's result.
     // - CreateOntapMultiSnap(volumes, name, records, consistent): the same snapshot on every
     //   listed volume, all at one instant (consistent or not: the world has no writes in
@@ -214,7 +224,9 @@ class ManageONTAP {
     //   clonePath (in the same volume) of the LUN lunPath as the snapshot holds it, or of the
     //   active LUN when snapName is empty; the snapshot becomes busy for the clone. The clone
     //   has a new serial number and no mappings. existed: a LUN was already at clonePath
-    //   (nothing is made, 1). 16 no such snapshot or LUN, 52 volume not online.
+    //   (nothing is made, 1). 16 no such snapshot or LUN, 52 volume not online. In cluster mode
+    //   a clone of the active LUN shares blocks with it for sim::kActiveLunCloneSplitMs of the
+    //   world's clock; until then CreateOntapSnap refuses the volume (35).
     int CreateOntapSnap(const std::string &volume, const std::string &name);
     int CreateOntapMultiSnap(const std::vector<std::string> &volumes, const std::string &name,
                              std::vector<MoErrCode_t> &records, bool consistent);
@@ -342,15 +354,19 @@ class ManageONTAP {
     //   snapshot is busy for the clone as for CloneLunFromSnap, whose refusals it shares; 16
     //   when the snapshot holds neither. existed: a LUN was already at clonePath (1).
     // - LunSetSerialNumber(lunPath, serial): sets the LUN's serial (13 unless 12 printable
-    //   characters; 16 no LUN). GetLunSerialNumber(lunPath, serial): reads it (16 no LUN).
+    //   characters; 16 no LUN; 17 another mapped LUN of the vserver has that serial, also one
+    //   that sim::ClaimNextSerial let take it at that moment). GetLunSerialNumber(lunPath, serial): reads it (16 no LUN).
     // - AssignLunToInitiator(groups, lunPath): for each record in order: a group of that name
     //   is used when it exists (initiators missing from it are added), otherwise it is made
     //   with the record's initiators, OS type and protocol (iSCSI or FC by bIsIscsi); a record
     //   whose OS type is "USERCREATED" needs its group to exist (16). Error 39 in iError (and
     //   sErrorMsg) when the existing group's OS type differs from the record's, or an
     //   initiator already belongs to another group of another OS type; such a record changes
-    //   nothing. Otherwise the LUN is mapped to the group (a mapping it has already is kept)
-    //   with the lowest LUN id the group does not use, given in iLunId. The call succeeds (1)
+    //   nothing. Error 13 when a group to make (or retype) has an OS type off the initiator-
+    //   group list (sim/OsTypes.h); 17 when the LUN is already mapped to one of the group's
+    //   initiators (after the record's are added) through another group. Otherwise the LUN is
+    //   mapped to the group (a mapping it has already is kept) with the lowest LUN id that none
+    //   of the group's initiators sees through any group, given in iLunId. The call succeeds (1)
     //   once the LUN is found, whatever the records' outcomes: each record tells its own.
     // - AssignLunToInitiator(group, initiators, lunPath, osType, isIscsi, lunId): see LUN
     //   provisioning.
@@ -520,11 +536,12 @@ class ManageONTAP {
     // - GetSnapList: see snapshot deletion above.
     // - InPlaceVolumeRestoreFromSnap(volume, snapName, allowRootVolume): the volume's files and
     //   LUNs become the snapshot's and every later snapshot of the volume is deleted. Refused
-    //   with 16 (no such snapshot), 11 (a later snapshot is busy for a clone), 52 (volume not
+    //   with 16 (no such snapshot), 11 (a later snapshot is busy for a clone or is the base of
+    //   a SnapMirror or SnapVault relationship that is not broken off), 52 (volume not
     //   online), 95 (not a read-write volume), 13 (a root volume without allowRootVolume).
-    // - InPlaceFileRestoreFromSnap(path, snapName, waitForSplit, reserved): the file, LUN or
-    //   directory at path becomes the snapshot's version; a LUN goes offline. 16 when the
-    //   snapshot does not exist or holds nothing there, 52, 95 as above. The flag and the last
+    // - InPlaceFileRestoreFromSnap(path, snapName, waitForSplit, reserved): the file or LUN at
+    //   path becomes the snapshot's version; a LUN goes offline. 16 when the snapshot does not
+    //   exist or holds nothing there, 13 when it holds a directory there, 52, 95 as above. The flag and the last
     //   text change nothing (the restore is done when the call returns).
     // - GetLunSerialNumber: see the mount section.
     // - MarkLunOnline(path, wasOnline): brings the LUN online; wasOnline says it already was.
@@ -626,8 +643,9 @@ class ManageONTAP {
     // the free space of a volume is its size less the sizes of its LUNs, the free space of an
     // aggregate its size less its used bytes and the sizes of the volumes on it.
     // - LunCreate(aggregate, volume, name, size, osType, makeVolume, spaceReserved): a LUN of
-    //   size bytes and that OS type (stored as given) at "/vol/<volume>/<name>", online, with a
-    //   new serial number and no mappings. When the vserver (or 7-mode filer) has no volume of
+    //   size bytes and that OS type (stored as given; 13 unless on the LUN list of
+    //   sim/OsTypes.h) at "/vol/<volume>/<name>", online, with a new serial number and no
+    //   mappings. When the vserver (or 7-mode filer) has no volume of
     //   that name and makeVolume is set, a read-write volume of that name is first made on the
     //   aggregate, sized for the LUN (its size plus a tenth) and growing by itself (option
     //   "autosize" "on"); the aggregate must be one of the
@@ -659,10 +677,12 @@ class ManageONTAP {
     //   to the initiator group of that name on the LUN's vserver, first making the group
     //   (protocol "iscsi" or "fcp" by the flag, that OS type and those initiators) when the
     //   vserver has none of that name. An existing group is used as it stands, whatever
-    //   initiators it holds. lunId -1 lets the array choose the lowest id the group does not
-    //   use yet; the id given back is the one the LUN got. Refused with 16 (no such LUN), 13
-    //   (making a group without initiators or OS type, a name over 96 characters, or an id the
-    //   group uses for another LUN), 17 (the LUN is already mapped to that group).
+    //   initiators it holds. lunId -1 lets the array choose the lowest id that none of the
+    //   group's initiators sees through any group; the id given back is the one the LUN got.
+    //   Refused with 16 (no such LUN), 13 (making a group without initiators or OS type, with
+    //   an OS type off the initiator-group list, or a name over 96 characters; an id one of
+    //   the group's initiators sees for another LUN), 17 (the LUN is already mapped to that
+    //   group, or to one of its initiators through another group).
     // - UnAssignLunFromInitiator(group, lunPath): removes the LUN's mapping to that group;
     //   the group stays. Refused with 16 (no such LUN, no such group, or the LUN not mapped to
     //   it).

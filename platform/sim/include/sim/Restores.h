@@ -12,18 +12,26 @@
 // - A volume revert restores the files and LUNs the snapshot holds; a LUN keeps the mappings
 //   and serial number it has now when it still exists (the igroups are the vserver's, not the
 //   volume's); a LUN the snapshot does not hold disappears. Every snapshot listed after the
-//   one reverted to is deleted. A newer snapshot that a LUN clone or a volume clone keeps busy
-//   makes the array refuse the revert (nothing changes); SnapMirror and SnapVault owners do
-//   not: their base snapshots go with the rest, and such a relationship can no longer update
-//   (HasCommonBase in Baselines.h).
+//   one reverted to is deleted. The array refuses the revert (nothing changes) when a newer
+//   snapshot is busy for a LUN clone or a volume clone, or is the base snapshot of a SnapMirror
+//   or SnapVault relationship that is not broken off (held by it as owner, or named as its base
+//   with the volume at either end), as ONTAP refuses a restore over newer relationship bases
+//   unless forced. The library's call has no force flag: a base is moved to an older snapshot
+//   (a vault's base transfer) or its mirror broken off first. A mirror broken off loses its
+//   newer base with the rest and is re-established on a common snapshot (ResyncMirror,
+//   Baselines.h).
 // - A file restore copies the snapshot's version over the live one. A directory restore puts
 //   the directory back as the snapshot holds it: its files come back and files made since go.
+//   Only the restores management servers run take directories: the array's single-file
+//   restore (InPlaceFileRestoreFromSnap) takes files and LUNs and refuses a directory, as
+//   ONTAP's does (IsDirectoryOnly).
 //   A LUN restore copies the LUN's contents and size; the LUN goes offline until it is marked
 //   online again (the host has to find it anew).
 #pragma once
 #include "sim/World.h"
 
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -32,9 +40,25 @@ namespace sim {
 bool PathInsideVolume(const Vserver &system, const Volume &volume, const std::string &path,
                       std::string &inside);
 
-// The volume revert. False with error when the snapshot does not exist or a newer snapshot
-// is busy for a clone.
-bool RevertVolume(Volume &volume, const std::string &snapshot, std::string &error);
+// The LUNs with the paths of sourceVolume ("/vol/<sourceVolume>/...") moved to targetVolume.
+std::vector<Lun> LunsInto(const std::vector<Lun> &luns, const std::string &sourceVolume,
+                          const std::string &targetVolume);
+
+// A snapshot's LUNs (of sourceVolume) as target's: paths moved to target's volume, and the
+// identity and mappings of the LUNs target has now kept.
+std::vector<Lun> LunsFor(const std::vector<Lun> &fromSnapshot, const std::string &sourceVolume,
+                         const Volume &target);
+
+// The volume revert of volume (of system, a 7-mode filer unit or vserver). False with error
+// when the snapshot does not exist, or a newer snapshot is busy for a clone or is a base of a
+// relationship that is not broken off.
+bool RevertVolume(const World &world, const Vserver &system, Volume &volume,
+                  const std::string &snapshot, std::string &error);
+
+// True when inside names neither a LUN nor a file of the snapshot (of a volume of that name)
+// but a directory holding some: the array's single-file restore refuses it.
+bool IsDirectoryOnly(const Snapshot &snapshot, const std::string &volume,
+                     const std::string &inside);
 
 // Restores inside ("" the whole volume, else a file, a LUN or a directory of the volume) of
 // target from the snapshot, which belongs to a volume named sourceVolume (target's own name

@@ -37,8 +37,14 @@ struct Lun {
     // clone is not split).
     std::string cloneParent;
     std::string backingSnapshot;
+    // Cluster mode: a LUN clone of the active LUN shares blocks with it until the world's clock
+    // passes this time (ms); until then the array refuses snapshots of the volume. 0: never.
+    std::int64_t cloneSplitEndMs = 0;
     std::string contents;
 };
+
+// How long a cluster-mode LUN clone of the active LUN shares blocks with its source.
+constexpr std::int64_t kActiveLunCloneSplitMs = 30000;
 
 // What keeps a snapshot busy.
 enum class SnapshotOwnerKind { LunClone, VolumeClone, SnapMirror, SnapVault };
@@ -152,7 +158,8 @@ inline bool IsBusy(const Snapshot &snapshot) {
     return !snapshot.owners.empty();
 }
 
-// At most 255 snapshots per volume before ONTAP 9.4, 1023 from 9.4 on.
+// At most 255 snapshots per volume before ONTAP 9.4, 1023 from 9.4 on (fewer on volumes in
+// relationships: MaxSnapshotsOnVolume, SnapshotLimits.h).
 int MaxSnapshotsPerVolume(int major, int minor);
 
 // Copies the volume's files and LUNs into a new snapshot taken at the world's time.

@@ -21,6 +21,14 @@ std::string TransferRefusal(World &world, const Relationship &relationship, std:
 // FlexGroup relationship).
 std::string StartTransfer(World &world, Relationship &relationship, const std::string &snapshot);
 
+// A transferred snapshot arrives on the destination volume (when it does not hold one of that
+// name yet): its copy holds the source's files, and its LUNs at the destination's paths
+// ("/vol/<destination>/..."), unmapped. With activeToo (a mirror) the destination's active
+// file system becomes the snapshot's: a LUN already at a path keeps its serial, UUID,
+// mappings and online state there.
+void ReceiveSnapshot(Volume &destination, const Snapshot &sent, const std::string &sourceVolume,
+                     bool activeToo);
+
 // The relationship whose destination path is path ("<system>:<volume>", the system without
 // regard to case); null when none.
 Relationship *FindRelationshipTo(World &world, const std::string &path);

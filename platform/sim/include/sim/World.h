@@ -37,6 +37,10 @@ struct World {
     std::vector<Relationship> relationships;
     std::vector<ManagementServer> servers;
     Faults faults;
+    // Paths of mapped LUNs that take, in turn, the next serial number a call sets on another
+    // LUN of their vserver just before it is set: another job setting the same serial at that
+    // moment (ClaimNextSerial).
+    std::vector<std::string> serialClaims;
     Counters counters;
     std::uint64_t nextId = 1; // source of the world's UUIDs, serials and operation ids
 };
@@ -48,6 +52,10 @@ typedef std::lock_guard<std::recursive_mutex> Lock;
 
 // Restores an empty world (used by every test's fixture).
 void ResetWorld();
+
+// The next serial number a call sets on a LUN of the vserver of lunPath is first given to the
+// LUN at lunPath, so the array finds it in use (under the world lock).
+void ClaimNextSerial(const std::string &lunPath);
 
 // Advances the clock by ms and lets transfers and server jobs progress.
 void AdvanceClock(std::int64_t ms);

@@ -1,0 +1,43 @@
+#include "sim/SnapshotLimits.h"
+
+#include "sim/Find.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+constexpr int kOnMirrorSource = 254;
+constexpr int kOnVaultSource = 251;
+constexpr int kOnMirrorDestinationFrom9_4 = 1019;
+
+bool IsEnd(const Endpoint &end, const Vserver &system, const Volume &volume) {
+    return SameName(end.system, system.name) && end.volume == volume.name;
+}
+
+bool IsVault(const Relationship &relationship) {
+    return relationship.type == 1 || relationship.type == 5;
+}
+
+} // namespace
+
+int MaxSnapshotsOnVolume(const World &world, const Array &array, const Vserver &system,
+                         const Volume &volume) {
+    const int major = array.version.major;
+    const int minor = array.version.minor;
+    int limit = MaxSnapshotsPerVolume(major, minor);
+    const bool from9_4 = major > 9 || (major == 9 && minor >= 4);
+    for (const Relationship &relationship : world.relationships) {
+        if (relationship.loadSharing)
+            continue;
+        if (IsEnd(relationship.source, system, volume))
+            limit = std::min(limit, IsVault(relationship) ? kOnVaultSource : kOnMirrorSource);
+        else if (IsEnd(relationship.destination, system, volume) && !IsVault(relationship) &&
+                 from9_4)
+            limit = std::min(limit, kOnMirrorDestinationFrom9_4);
+    }
+    return limit;
+}
+
+} // namespace sim
