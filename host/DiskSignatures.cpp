@@ -12,6 +12,17 @@ bool NotSupported(const char *tag, int level, KDUint64 jobId, const char *text) 
 
 } // namespace
 
+bool ChangeNTDiskSignature(KDUint64 jobId, KDSO::SnapInfo * /*item*/,
+                           const _NAArrayNameAndCreds & /*array*/, const std::string & /*path*/) {
+    return NotSupported("ChangeNTDiskSignature", -1, jobId, "Not supported on Unix.");
+}
+
+bool ChangeGPTDiskStructForNOSB(KDUint64 jobId, KDSO::SnapInfo * /*item*/,
+                                const _NAArrayNameAndCreds & /*array*/,
+                                const std::string & /*path*/) {
+    return NotSupported("ChangeGPTDiskStructForNOSB", -1, jobId, "Not supported on Unix.");
+}
+
 bool GetDiskType(int & /*diskType*/, KDUint64 jobId, KDSO::SnapInfo * /*item*/,
                  const _NAArrayNameAndCreds & /*array*/, const std::string & /*path*/) {
     return NotSupported("KdSnapNetapp::GetDiskType", -1, jobId, "Not supported on unix.");

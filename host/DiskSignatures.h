@@ -8,6 +8,12 @@
 
 #include <string>
 
+// A new NT disk signature for the LUN clone at path (the mount's option for one).
+bool ChangeNTDiskSignature(KDUint64 jobId, KDSO::SnapInfo *item, const _NAArrayNameAndCreds &array,
+                           const std::string &path);
+// The GPT structure change of the mount for a LUN clone that is not a boot disk.
+bool ChangeGPTDiskStructForNOSB(KDUint64 jobId, KDSO::SnapInfo *item,
+                                const _NAArrayNameAndCreds &array, const std::string &path);
 // The kind of partitioning of the disk at path; diskType is left as it is.
 bool GetDiskType(int &diskType, KDUint64 jobId, KDSO::SnapInfo *item,
                  const _NAArrayNameAndCreds &array, const std::string &path);

@@ -2,6 +2,7 @@
 // its source or inside the volume clone, a new serial number when asked, the mapping to the
 // initiator groups (with the OS-type retry), and the clone queued for the device wait.
 #include "host/DebugHook.h"
+#include "host/DiskSignatures.h"
 #include "host/HostVocabulary.h"
 #include "host/SettingsReaders.h"
 #include "identify/DeviceIdentifier.h"

@@ -13,7 +13,6 @@
 namespace {
 
 const char *const kSerialTag = "KdSnapNetApp::FormatSerialNumber";
-const char *const kSignatureTag = "KdSnapNetApp::ChangeNTDiskSignature";
 constexpr std::size_t kSerialLength = 12;
 // Of the 12 characters, the drawn number fills the first 8 and the clock's seconds the last
 // 4: two processes that draw in the same second give one serial once in 10^8 draws, and the
@@ -65,18 +64,5 @@ bool FormatSerialNumber(std::string &serial, const std::string &name, KDUint64 j
     serial = base.size() > kSerialLength ? base.substr(base.size() - kSerialLength) : base;
     EvDebug().DebugLvl(kSerialTag, 0, jobId, "New Serial number:[%s]", serial.c_str());
     UXSLEEP_InTeRnAl(1000);
-    return true;
-}
-
-bool ChangeNTDiskSignature(KDUint64 jobId, KDSO::SnapInfo *, const _NAArrayNameAndCreds &,
-                           const std::string &) {
-    EvDebug().DebugLvl(kSignatureTag, 1, jobId, "%s", "Not supported on Unix.");
-    return true;
-}
-
-bool ChangeGPTDiskStructForNOSB(KDUint64 jobId, KDSO::SnapInfo *, const _NAArrayNameAndCreds &,
-                                const std::string &) {
-    EvDebug().DebugLvl("KdSnapNetApp::ChangeGPTDiskStructForNOSB", 1, jobId, "%s",
-                       "Not supported on Unix.");
     return true;
 }

@@ -1,7 +1,5 @@
-// New serial numbers and disk signatures of LUN clones.
+// New serial numbers of LUN clones.
 #pragma once
-#include "host/ArrayNameAndCreds.h"
-#include "host/KDSOHost.h"
 #include "kd/KdTypes.h"
 
 #include <string>
@@ -13,10 +11,3 @@
 // serial gets another time. False (serial untouched, no pause, "Empty snap name!" logged)
 // for an empty name.
 bool FormatSerialNumber(std::string &serial, const std::string &name, KDUint64 jobId);
-
-// The disk-signature and GPT changes of a clone are not needed on this platform: each logs
-// "Not supported on Unix." and succeeds.
-bool ChangeNTDiskSignature(KDUint64 jobId, KDSO::SnapInfo *item, const _NAArrayNameAndCreds &array,
-                           const std::string &clonePath);
-bool ChangeGPTDiskStructForNOSB(KDUint64 jobId, KDSO::SnapInfo *item,
-                                const _NAArrayNameAndCreds &array, const std::string &clonePath);

@@ -65,7 +65,18 @@ TEST_P(DiskSignatures, SucceedsWithoutAnItem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Routines, DiskSignatures,
-    ::testing::Values(SignatureCase{"GetDiskType",
+    ::testing::Values(SignatureCase{"ChangeNTDiskSignature",
+                                    [](KDSO::SnapInfo *item, const _NAArrayNameAndCreds &array) {
+                                        return ChangeNTDiskSignature(kJobId, item, array, kPath);
+                                    },
+                                    "ChangeNTDiskSignature", -1, "Not supported on Unix."},
+                      SignatureCase{"ChangeGPTDiskStructForNOSB",
+                                    [](KDSO::SnapInfo *item, const _NAArrayNameAndCreds &array) {
+                                        return ChangeGPTDiskStructForNOSB(kJobId, item, array,
+                                                                          kPath);
+                                    },
+                                    "ChangeGPTDiskStructForNOSB", -1, "Not supported on Unix."},
+                      SignatureCase{"GetDiskType",
                                     [](KDSO::SnapInfo *item, const _NAArrayNameAndCreds &array) {
                                         int diskType = 5;
                                         const bool done =
