@@ -5,6 +5,8 @@
 #include "sim/Find.h"
 #include "sim/World.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace sweeptest {
@@ -36,6 +38,19 @@ bool RuleFiredAndClear() {
     const bool fired = !rules.empty() && rules.back().fired > 0;
     rules.clear();
     return fired;
+}
+
+std::string Joined(const std::vector<std::string> &findings) {
+    std::string text;
+    for (const std::string &finding : findings)
+        text += finding;
+    return text;
+}
+
+void PrintFigures(const char *variable, const std::string &headline,
+                  const std::vector<std::string> &findings) {
+    if (std::getenv(variable))
+        std::printf("%s\n%s", headline.c_str(), Joined(findings).c_str());
 }
 
 } // namespace sweeptest

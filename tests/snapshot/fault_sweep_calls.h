@@ -23,4 +23,11 @@ void FailCall(const CallId &call);
 // Whether the last fault rule added took effect; then no rule is left.
 bool RuleFiredAndClear();
 
+// Every finding of a sweep, one after another ("" when the sweep broke no rule).
+std::string Joined(const std::vector<std::string> &findings);
+
+// With the environment variable set, prints the sweep's headline and every finding.
+void PrintFigures(const char *variable, const std::string &headline,
+                  const std::vector<std::string> &findings);
+
 } // namespace sweeptest

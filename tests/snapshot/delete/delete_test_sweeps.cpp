@@ -23,8 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -43,19 +41,11 @@ struct Tally {
 };
 
 void Report(const char *name, const Tally &tally) {
-    if (!std::getenv("KDSO_DELETE_SWEEP_REPORT"))
-        return;
-    std::printf("%s: %d runs, %d broke a rule, %d faults that matched no call\n", name, tally.runs,
-                static_cast<int>(tally.findings.size()), tally.notLanded);
-    for (const std::string &finding : tally.findings)
-        std::printf("%s", finding.c_str());
-}
-
-std::string AllFindings(const Tally &tally) {
-    std::string text;
-    for (const std::string &finding : tally.findings)
-        text += finding;
-    return text;
+    sweeptest::PrintFigures("KDSO_DELETE_SWEEP_REPORT",
+                            std::string(name) + ": " + std::to_string(tally.runs) + " runs, " +
+                                std::to_string(tally.findings.size()) + " broke a rule, " +
+                                std::to_string(tally.notLanded) + " faults that matched no call",
+                            tally.findings);
 }
 
 bool Holds(const std::string &system, const std::string &volume, const std::string &snapshot) {
@@ -229,7 +219,7 @@ TEST(DeleteSweep, EveryItemNotDeletedSaysWhyAndNothingCalledDeletedRemains) {
     const Tally tally = Sweep([](const std::function<void()> &fault) { return DeleteRun(fault); });
     Report("delete sweep", tally);
     EXPECT_GT(tally.runs, 30);
-    EXPECT_TRUE(tally.findings.empty()) << AllFindings(tally);
+    EXPECT_TRUE(tally.findings.empty()) << sweeptest::Joined(tally.findings);
 }
 
 // Reconciliation: which items hold a valid backup, by construction of the world.
@@ -302,7 +292,7 @@ TEST(ReconcileSweep, NothingHoldingABackupIsReportedAbsent) {
         Sweep([](const std::function<void()> &fault) { return ReconcileRun(fault); });
     Report("reconcile sweep", tally);
     EXPECT_GT(tally.runs, 10);
-    EXPECT_TRUE(tally.findings.empty()) << AllFindings(tally);
+    EXPECT_TRUE(tally.findings.empty()) << sweeptest::Joined(tally.findings);
 }
 
 } // namespace

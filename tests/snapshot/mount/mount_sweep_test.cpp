@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -144,14 +142,12 @@ TEST_P(MountSweep, EveryItemNotMountedSaysWhy) {
             ++tally.notLanded;
     }
 
-    std::string all;
-    for (const std::string &finding : tally.findings)
-        all += finding;
-    if (std::getenv("KDSO_MOUNT_SWEEP_REPORT"))
-        std::printf("%s: %d runs, %d broke a rule, %d faults that matched no call\n%s",
-                    GetParam().name.c_str(), tally.runs, static_cast<int>(tally.findings.size()),
-                    tally.notLanded, all.c_str());
-    EXPECT_EQ("", all);
+    sweeptest::PrintFigures("KDSO_MOUNT_SWEEP_REPORT",
+                            GetParam().name + ": " + std::to_string(tally.runs) + " runs, " +
+                                std::to_string(tally.findings.size()) + " broke a rule, " +
+                                std::to_string(tally.notLanded) + " faults that matched no call",
+                            tally.findings);
+    EXPECT_EQ("", sweeptest::Joined(tally.findings));
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, MountSweep, ::testing::ValuesIn(SweptJobs()),

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -124,22 +122,14 @@ class Sweep {
     std::string goesWithTheClone_;
 };
 
-void Report(const char *name, const Tally &tally) {
-    if (!std::getenv("KDSO_UNMOUNT_SWEEP_REPORT"))
-        return;
-    std::printf("%s: %d pairs, %d left something, %d faults that matched no call, %d server "
-                "closes not abandoned at\n",
-                name, tally.pairs, static_cast<int>(tally.findings.size()), tally.notLanded,
-                tally.closesNotAbandoned);
-    for (const std::string &finding : tally.findings)
-        std::printf("%s", finding.c_str());
-}
-
-std::string AllFindings(const Tally &tally) {
-    std::string text;
-    for (const std::string &finding : tally.findings)
-        text += finding;
-    return text;
+void Report(const std::string &name, const Tally &tally) {
+    sweeptest::PrintFigures("KDSO_UNMOUNT_SWEEP_REPORT",
+                            name + ": " + std::to_string(tally.pairs) + " pairs, " +
+                                std::to_string(tally.findings.size()) + " left something, " +
+                                std::to_string(tally.notLanded) + " faults that matched no call, " +
+                                std::to_string(tally.closesNotAbandoned) +
+                                " server closes not abandoned at",
+                            tally.findings);
 }
 
 class UnmountSweep : public ::testing::TestWithParam<MountMethod> {};
@@ -202,7 +192,7 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
     }
 
     Report(GetParam().name, tally);
-    EXPECT_EQ("", AllFindings(tally));
+    EXPECT_EQ("", sweeptest::Joined(tally.findings));
 }
 
 // The default job (a LUN and an NFS mount on each of a cluster and a 7-mode array), its
@@ -245,7 +235,7 @@ TEST(UnmountSweepOfTheDefaultJob, EveryItemNotUnmountedSaysWhy) {
                                      calls[k].method + "):\n" + wrong);
     }
     Report("DefaultJob", tally);
-    EXPECT_EQ("", AllFindings(tally));
+    EXPECT_EQ("", sweeptest::Joined(tally.findings));
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, UnmountSweep, ::testing::ValuesIn(unmounttest::MountMethods()),

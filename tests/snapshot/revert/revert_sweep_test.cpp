@@ -19,8 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -200,16 +198,13 @@ TEST_P(RevertSweep, EveryItemNotRevertedSaysWhyAndNothingValidIsLost) {
     RunOnce(world, tally, nullptr);
     for (const CallId &call : calls)
         RunOnce(world, tally, &call);
-    if (std::getenv("KDSO_REVERT_SWEEP_REPORT")) {
-        std::printf("%s: %d runs, %d broke a rule, %d faults that matched no call\n", world.name,
-                    tally.runs, static_cast<int>(tally.findings.size()), tally.notLanded);
-        for (const std::string &finding : tally.findings)
-            std::printf("%s", finding.c_str());
-    }
-    std::string all;
-    for (const std::string &finding : tally.findings)
-        all += finding;
-    EXPECT_EQ("", all);
+    sweeptest::PrintFigures("KDSO_REVERT_SWEEP_REPORT",
+                            std::string(world.name) + ": " + std::to_string(tally.runs) +
+                                " runs, " + std::to_string(tally.findings.size()) +
+                                " broke a rule, " + std::to_string(tally.notLanded) +
+                                " faults that matched no call",
+                            tally.findings);
+    EXPECT_EQ("", sweeptest::Joined(tally.findings));
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, RevertSweep, ::testing::ValuesIn(kWorlds),
