@@ -86,11 +86,13 @@ void RouteDfmSnap(DeleteCall &call, KDSO::SnapInfo *item, const DfmItemLocation 
 
 void RouteRegularSnap(DeleteCall &call, KDSO::SnapInfo *item) {
     SnapshotPlace target;
+    const int codeBefore = item->GetErrorCode();
     if (!GetVolumeAndFilerInfoFromSnap(call.jobId, call.util, item, target.creds, target.volume,
                                        target.snapName, target.path, &call.arrayCache, false)) {
         const std::string text = ReportNoFilerAndVolume(item, kDeleteTag);
-        // The reader may have given its own reason (62005).
-        if (item->GetErrorCode() == 0)
+        // The reader may have given its own reason (62005); a code an earlier phase left does
+        // not say why this call could not place the snapshot.
+        if (item->GetErrorCode() == codeBefore)
             FailIncompleteLocation(item, text);
         return;
     }

@@ -185,6 +185,7 @@ bool ReconcileOne(ReconcileCall &call, KDSO::SnapInfo *item) {
         return false;
     }
     Target target;
+    const int codeBefore = item->GetErrorCode();
     if (where.isSecondary) {
         item->LogMessage(2, kReconcileTag,
                          "DFM Meta data in SnapShot - this is a snapshot on secondary copy. "
@@ -194,7 +195,10 @@ bool ReconcileOne(ReconcileCall &call, KDSO::SnapInfo *item) {
     } else if (!GetVolumeAndFilerInfoFromSnap(call.jobId, call.util, item, target.creds,
                                               target.volume, target.snapName, target.path,
                                               &call.arrayCache, false)) {
-        ReportNoFilerAndVolume(item, kReconcileTag);
+        const std::string text = ReportNoFilerAndVolume(item, kReconcileTag);
+        // The reader may have given its own reason (62005).
+        if (item->GetErrorCode() == codeBefore)
+            item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text.c_str());
         return false;
     }
     const Look look = Reconcile(call, item, where, target, where.isSecondary);

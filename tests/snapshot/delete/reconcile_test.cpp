@@ -90,6 +90,24 @@ TEST_F(Reconcile, UnreadableMetadataEndsTheLoopAtThatItem) {
               job.Item(2).ErrorText());
 }
 
+// A location that names no snapshot path ends the loop there; the item says why, and so does
+// the item after it.
+TEST_F(Reconcile, ALocationWithoutFileServerAndVolumeEndsTheLoopWithAReason) {
+    Job job;
+    job.Add("svm1", "volA", "bk1", "/vol/volA/lun1");
+    job.Edit(job.Add("svm1", "volA", "bk2", "/vol/volA/lun1"),
+             [](hostsim::ItemData &d) { d.metadata[SM_MDT_SNAP_UUID] = {"svm1|volA"}; });
+    job.Add("svm1", "volA", "bk3", "/vol/volA/lun1");
+    EXPECT_EQ(2, job.Reconcile());
+    EXPECT_EQ((std::vector<int>{kSnapped, kSnapped, kSnapped}), job.States());
+    EXPECT_EQ(
+        (std::vector<int>{0, HOST_ERR_SNAPSHOT_INFO_UNREADABLE, HOST_ERR_SNAPSHOT_INFO_UNREADABLE}),
+        job.ErrorCodes());
+    EXPECT_NE(std::string::npos,
+              job.Item(1).ErrorText().find("Unable to get the filer and volume information"))
+        << job.Item(1).ErrorText();
+}
+
 TEST_F(Reconcile, SkippedItemsCountAndACountOfZeroFails) {
     Job empty;
     EXPECT_EQ(1, empty.Reconcile());
