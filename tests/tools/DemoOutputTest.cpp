@@ -3,9 +3,11 @@
 #include "RunProcess.h"
 
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,6 +15,9 @@
 
 #if !defined(KDSO_OWN_WORLD) || !defined(KDSO_NAMES_WORLD)
 #error "KDSO_OWN_WORLD and KDSO_NAMES_WORLD must name the test worlds"
+#endif
+#ifndef KDSO_FAKE_PLUGIN
+#error "KDSO_FAKE_PLUGIN must name the test plug-in"
 #endif
 
 namespace {
@@ -29,14 +34,19 @@ std::vector<std::string> Lines(const std::string &text) {
 }
 
 // The item lines whose state says the item was not done but that are not followed by its
-// error code, or by the note that the plug-in gave none.
+// error code, or by the note that the plug-in gave none. A code left from an earlier phase is
+// no reason for a state the phase set itself (one the item did not show in its block before):
+// it must be followed by the note as well.
 std::vector<std::string> FailuresWithoutReason(const std::string &out) {
-    static const std::set<std::string> failed = {"unknown",      "prepare failed", "snap failed",
-                                                 "mount failed", "unmount failed", "delete failed",
-                                                 "revert failed"};
+    static const std::set<std::string> failed = {"unknown",       "prepare failed", "snap failed",
+                                                 "mount failed",  "unmount failed", "delete failed",
+                                                 "revert failed", "creating",       "resizing",
+                                                 "mapping",       "unmapping",      "deleting"};
+    static const std::string note = "      (the plug-in gave no error code or reason)";
     const std::vector<std::string> lines = Lines(out);
+    std::map<std::string, std::string> stateBefore; // item -> its state in its last block
     std::vector<std::string> silent;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string prefix = "      state ";
         if (lines[i].compare(0, prefix.size(), prefix) != 0)
             continue;
@@ -44,12 +54,18 @@ std::vector<std::string> FailuresWithoutReason(const std::string &out) {
         const std::size_t gap = lines[i].find("  ", name);
         const std::string state =
             lines[i].substr(name, gap == std::string::npos ? gap : gap - name);
+        const std::string &item = lines[i - 1];
+        const auto before = stateBefore.find(item);
+        const bool setHere = before == stateBefore.end() || before->second != state;
+        stateBefore[item] = state;
         if (!failed.count(state))
             continue;
         const std::string next = i + 1 < lines.size() ? lines[i + 1] : std::string();
-        if (next.compare(0, 12, "      error ") != 0 &&
-            next != "      (the plug-in gave no error code or reason)")
-            silent.push_back(lines[i - 1] + " / " + lines[i]);
+        const std::string after = i + 2 < lines.size() ? lines[i + 2] : std::string();
+        const bool code = next.compare(0, 12, "      error ") == 0;
+        const bool leftOver = code && next.find(" left from the ") != std::string::npos;
+        if (code ? leftOver && setHere && after != note : next != note)
+            silent.push_back(item + " / " + lines[i]);
     }
     return silent;
 }
@@ -235,3 +251,107 @@ TEST(DemoOutput, RealSleepIsInForce) {
     const Outcome simulated = DemoOver("virtual-sleep", OwnWorld());
     EXPECT_THAT(simulated.out, HasSubstr(" waits, on the simulated clock (no real sleep)\n"));
 }
+
+namespace {
+
+// The demo over the own world with the test plug-in (see fake/FakePlugin.cpp for its plan).
+Outcome FakeDemo() {
+    return DemoOver("fake", OwnWorld(), std::string("--plugin '") + KDSO_FAKE_PLUGIN + "'");
+}
+
+// A failure the phase set with only an earlier phase's code on the item, and a LUN request
+// left running: each has the note that the plug-in gave no reason. An item whose failure was
+// set before keeps only the mark of the earlier code.
+TEST(DemoOutput, FailureWithOnlyAnEarlierCodeSaysThePluginGaveNoReason) {
+    const Outcome run = FakeDemo();
+    const std::string note = "      (the plug-in gave no error code or reason)\n";
+    EXPECT_THAT(Block(run.out, "backup"),
+                HasSubstr("{lunuuid:\\/vol\\/home,type:nfs,targethostname:nas1}\n"
+                          "      state 6 snap failed\n"
+                          "      error 7 left from the prepare phase\n" +
+                          note));
+    EXPECT_THAT(Block(run.out, "provision"),
+                HasSubstr("   kdso_createLUNs lun_prov\n      state 1 creating\n" + note));
+    for (const char *phase : {"unmount", "reconcile"}) {
+        const std::string block = Block(run.out, phase);
+        EXPECT_THAT(block, HasSubstr("      state 6 snap failed  not asked: "));
+        EXPECT_THAT(block, Not(HasSubstr(note))) << phase;
+    }
+    EXPECT_THAT(FailuresWithoutReason(run.out), ::testing::IsEmpty());
+}
+
+// The helper that guards the rule above catches each way of breaking it.
+TEST(DemoOutput, FailuresWithoutReasonCatchesEachSilentFailure) {
+    const std::string set = "\n== backup\n   item\n      state 6 snap failed\n"
+                            "      error 7 left from the prepare phase\n";
+    const std::string before = "\n== prepare\n   item\n      state 6 snap failed\n"
+                               "      error 7: why\n";
+    EXPECT_EQ(1u, FailuresWithoutReason(set).size());
+    EXPECT_EQ(1u, FailuresWithoutReason("\n   req\n      state 1 creating\n   result 1").size());
+    EXPECT_TRUE(FailuresWithoutReason(before + set).empty()) << "a failure set before";
+    EXPECT_TRUE(
+        FailuresWithoutReason(set + "      (the plug-in gave no error code or reason)\n").empty());
+}
+
+// A check on a block that is missing fails the test instead of passing for nothing.
+TEST(DemoOutput, MissingBlockFailsTheTest) {
+    EXPECT_NONFATAL_FAILURE(Block("\n== backup (x)\n   result 0\n", "mount"),
+                            "no block headed \"== mount\"");
+    EXPECT_EQ("\n== mount (x)\n", Block("\n== mounted\n\n== mount (x)\n", "mount"));
+}
+
+// The share a CIFS mount looks for lies in the clone of the volume that holds the source
+// share: a volume whose junction merely starts like the share's path ("/docs" before
+// "/docsarchive/x") is not it.
+TEST(DemoOutput, CifsMountFindsTheVolumeThatHoldsTheShare) {
+    const Outcome run =
+        DemoOver("docsarchive",
+                 Replaced(OwnWorld(), R"({ "name": "docs", "aggregate": "a1", "junction": "/docs",
+                       "shares": [ { "name": "docs", "path": "/docs" } ] })",
+                          R"({ "name": "docsarchive", "aggregate": "a1", "junction": "/docsarchive",
+                       "shares": [ { "name": "docs", "path": "/docsarchive/x" } ] },
+                     { "name": "docs", "aggregate": "a1", "junction": "/docs" })"));
+    EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_THAT(
+        Block(run.out, "mount"),
+        HasSubstr(
+            "{lunuuid:\\\\UNC-NT_svmx-cifs\\\\docs,type:unc}\n      state 12 mounted  share "));
+}
+
+// A reconcile that set a code on an item did not check its snapshot: it does not say that it
+// found it.
+TEST(DemoOutput, ReconcileWithANewCodeSaysNotChecked) {
+    const std::string reconcile = Block(FakeDemo().out, "reconcile");
+    EXPECT_THAT(reconcile, HasSubstr("      state 5 snapped  not checked\n"
+                                     "      error 9: the array did not answer\n"));
+    EXPECT_THAT(reconcile, Not(HasSubstr("found on the array")));
+}
+
+// A phase with nothing to ask is not called: its block and the summary say so, not a result.
+TEST(DemoOutput, PhaseWithNoItemsIsNotCalled) {
+    const Outcome run = FakeDemo();
+    const std::string unmount = Block(run.out, "unmount");
+    EXPECT_THAT(unmount, HasSubstr("\n   not called: no items; array calls 0, connects 0\n"));
+    EXPECT_THAT(unmount, Not(HasSubstr("   result ")));
+    EXPECT_THAT(Block(run.out, "summary"), HasSubstr("\n   unmount    not called      3 "));
+
+    // Over a world file there is no relationship to replicate over; the run still returns 0.
+    const Outcome own = DemoOver("own", OwnWorld());
+    EXPECT_EQ(0, own.exitCode) << own.err;
+    EXPECT_THAT(Block(own.out, "replicate"),
+                HasSubstr("\n   not called: no relationship to replicate over; array calls 0"));
+    EXPECT_THAT(Block(own.out, "summary"), HasSubstr("\n   replicate  not called "));
+    EXPECT_THAT(Block(own.out, "summary"), HasSubstr("\n   backup              0 "));
+}
+
+// Items whose backup made no snapshot are not asked about by the replication, and say so.
+TEST(DemoOutput, ReplicationSaysWhichItemsItDidNotAsk) {
+    const Outcome gone = DemoOver("gone", Replaced(OwnWorld(), R"("path": "/vol/home", "rwHosts")",
+                                                   R"("path": "/vol/gone", "rwHosts")"));
+    EXPECT_THAT(Block(gone.out, "replicate"),
+                HasSubstr("{lunuuid:\\/vol\\/home,type:nfs,targethostname:nas1}\n"
+                          "      state 2 prepare failed  not asked: the backup made no snapshot "
+                          "of it\n"));
+}
+
+} // namespace

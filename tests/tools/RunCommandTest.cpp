@@ -19,6 +19,9 @@
 #ifndef KDSO_OWN_WORLD
 #error "KDSO_OWN_WORLD must name tests/tools/worlds/own.json"
 #endif
+#ifndef KDSO_FAKE_PLUGIN
+#error "KDSO_FAKE_PLUGIN must name the test plug-in"
+#endif
 
 namespace {
 
@@ -173,6 +176,105 @@ TEST(RunCommand, EachRunStartsItsLogAfresh) {
     const std::string text = ReadFile(log);
     EXPECT_THAT(text, Not(HasSubstr("a line of an earlier run")));
     EXPECT_FALSE(text.empty());
+    std::remove(log.c_str());
+}
+
+} // namespace
+
+namespace {
+
+// A file's size, or -1 when it is not there.
+long long SizeOf(const std::string &path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+// A copy of the file at from, at to; false when it could not be made.
+bool CopyFile(const std::string &from, const std::string &to) {
+    std::ofstream(to, std::ios::binary) << ReadFile(from);
+    return SizeOf(to) == SizeOf(from) && SizeOf(to) > 0;
+}
+
+// A log that is the world file or the plug-in (by another name too, or the plug-in found
+// without --plugin) is refused before anything is loaded or emptied. The plug-in is a copy of
+// the test plug-in: a failure here must not empty the one the other tests load.
+TEST(RunCommand, LogThatIsTheWorldOrThePluginIsRefused) {
+    const std::string folder = TempPath("same-file");
+    ASSERT_EQ(0, RunShell("mkdir -p '" + folder + "'").exitCode);
+    const std::string world = folder + "/w.json";
+    const std::string plugin = folder + "/libKdSnapNetApp.so";
+    const std::string host = folder + "/kdso-host";
+    const std::string link = folder + "/link.json";
+    ASSERT_TRUE(CopyFile(KDSO_OWN_WORLD, world));
+    ASSERT_TRUE(CopyFile(KDSO_FAKE_PLUGIN, plugin));
+    ASSERT_TRUE(CopyFile(KDSO_HOST_PATH, host));
+    ASSERT_EQ(0, RunShell("chmod +x '" + host + "' && ln -sf w.json '" + link + "'").exitCode);
+    const long long worldSize = SizeOf(world);
+    const long long pluginSize = SizeOf(plugin);
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"demo --world '" + world + "' --log '" + world + "'",
+         "kdso-host: the log file " + world + " is the world file " + world},
+        {"demo --world '" + world + "' --log '" + link + "'",
+         "kdso-host: the log file " + link + " is the world file " + world},
+        {"demo --world '" + world + "' --plugin '" + plugin + "' --log '" + plugin + "'",
+         "kdso-host: the log file " + plugin + " is the plug-in " + plugin},
+        // Without --plugin: the plug-in beside this kdso-host.
+        {"demo --log '" + plugin + "'", "kdso-host: the log file " + plugin + " is the plug-in "},
+    };
+    for (const auto &c : cases) {
+        const Outcome run = RunShell("'" + host + "' " + c.arguments);
+        EXPECT_EQ(2, run.exitCode) << c.arguments;
+        EXPECT_TRUE(run.out.empty()) << c.arguments << ": " << run.out;
+        EXPECT_THAT(run.err, HasSubstr(c.message)) << c.arguments;
+        EXPECT_EQ(worldSize, SizeOf(world)) << c.arguments;
+        EXPECT_EQ(pluginSize, SizeOf(plugin)) << c.arguments;
+    }
+    RunShell("rm -rf '" + folder + "'");
+}
+
+// A run refused before it starts (a bad world file, a plug-in that does not load) leaves the
+// log of the run before as it was.
+TEST(RunCommand, RefusedRunLeavesTheLogAsItWas) {
+    const std::string log = TempPath("kept.log");
+    const std::string bad = TempPath("bad.json");
+    std::ofstream(bad) << "{\"arrays\": [";
+    for (const std::string &arguments :
+         {"--world '" + bad + "'", std::string("--plugin /nonexistent/libKdSnapNetApp.so")}) {
+        std::ofstream(log) << "a line of an earlier run\n";
+        const Outcome run = Start("demo " + arguments + " --log '" + log + "'");
+        EXPECT_EQ(1, run.exitCode) << arguments;
+        EXPECT_EQ("a line of an earlier run\n", ReadFile(log)) << arguments;
+    }
+    std::remove(bad.c_str());
+    std::remove(log.c_str());
+}
+
+// An option given twice is refused with its name: the last would otherwise win silently.
+TEST(RunCommand, OptionGivenTwiceIsRefused) {
+    const std::string own = KDSO_OWN_WORLD;
+    const std::string log = TempPath("twice.log");
+    const struct {
+        std::string arguments;
+        const char *option;
+    } cases[] = {
+        {"demo --world /nonexistent.json --world '" + own + "' --log '" + log + "'", "--world"},
+        {"demo --world='" + own + "' --world '" + own + "' --log '" + log + "'", "--world"},
+        {"demo --world '" + own + "' --log '" + log + "' --log=" + log, "--log"},
+        {"demo --plugin x.so --world '" + own + "' --plugin=y.so --log '" + log + "'", "--plugin"},
+        {"demo --real-sleep --world '" + own + "' --log '" + log + "' --real-sleep",
+         "--real-sleep"},
+    };
+    for (const auto &c : cases) {
+        const Outcome run = Start(c.arguments);
+        EXPECT_EQ(2, run.exitCode) << c.arguments;
+        EXPECT_TRUE(run.out.empty()) << c.arguments << ": " << run.out;
+        EXPECT_THAT(run.err, HasSubstr(std::string("kdso-host: the option ") + c.option +
+                                       " is given twice\n"))
+            << c.arguments;
+    }
     std::remove(log.c_str());
 }
 

@@ -64,8 +64,11 @@ std::string Block(const std::string &out, const std::string &phase) {
     while (start != std::string::npos && start + heading.size() < out.size() &&
            out[start + heading.size()] != ' ' && out[start + heading.size()] != '\n')
         start = out.find(heading, start + 1);
-    if (start == std::string::npos)
+    if (start == std::string::npos) {
+        // A check on a block that is not there would pass for nothing.
+        ADD_FAILURE() << "no block headed \"== " << phase << "\" in the output:\n" << out;
         return std::string();
+    }
     const std::size_t end = out.find("\n== ", start + 1);
     return out.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }

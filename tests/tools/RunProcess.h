@@ -20,7 +20,8 @@ Outcome Start(const std::string &arguments);
 Outcome DemoOver(const std::string &name, const std::string &worldText,
                  const std::string &extra = "");
 
-// The block of one phase ("== backup ..." up to the next block), or "".
+// The block of one phase ("== backup ..." up to the next block); "" and a failure of the
+// calling test when the output has no such block.
 std::string Block(const std::string &out, const std::string &phase);
 // The text with its first `from` replaced by `to` (the calling test fails when it is not there).
 std::string Replaced(std::string text, const std::string &from, const std::string &to);

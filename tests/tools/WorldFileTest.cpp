@@ -62,6 +62,11 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
         {"{\"aVeryLongUnknownKeyThatGoesOnAndOn\\u001b[2J\": {\"k\": 1, \"k\": 2}}",
          "line 1, column 58: aVeryLongUnknownKeyThatG...: key [k] given twice"},
         {"{\"a\\u001bb\": {\"k\": 1, \"k\": 2}}", "line 1, column 23: a?b: key [k] given twice"},
+        // Keys the JSON library reads alike: it keeps the low byte of a \u escape.
+        {"{\"arrays\": [{\"filer\": \"f\"}],\n \"\\u0161rrays\": []}",
+         "w.json: line 2, column 2: key [arrays] given twice"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"\\u016eame\": \"v\", \"name\": \"w\"}]}",
+         "line 1, column 46: arrays[0]: key [name] given twice"},
         // Names ONTAP refuses.
         {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"vol-1\"}]}]}",
          "arrays[0].volumes[0].name: ONTAP refuses the volume name [vol-1]"},

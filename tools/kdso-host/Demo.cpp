@@ -71,16 +71,16 @@ void PrintWaits(std::ostream &out) {
 
 } // namespace
 
-int RunDemo(const PluginLibrary &plugin, const DemoSettings &settings, std::ostream &out) {
+bool LoadDemoWorld(const std::string &worldFile, std::string &error) {
     sim::ResetWorld();
+    if (!worldFile.empty())
+        return LoadWorldFile(worldFile, error);
+    sim::BuildDefaultWorld();
+    return true;
+}
+
+int RunDemo(const PluginLibrary &plugin, const DemoSettings &settings, std::ostream &out) {
     kdlog::SetLogFile(settings.logFile);
-    std::string error;
-    if (settings.worldFile.empty())
-        sim::BuildDefaultWorld();
-    else if (!LoadWorldFile(settings.worldFile, error)) {
-        std::cerr << "kdso-host: " << error << "\n";
-        return 1;
-    }
     // The world is built: the clock it holds now is the one the plug-in's waits use.
     kdclock::SetRealSleep(settings.realSleep);
     PrintWorld(out);
@@ -99,7 +99,7 @@ int RunDemo(const PluginLibrary &plugin, const DemoSettings &settings, std::ostr
             CallMeter meter;
             result.resultCode = run(job, plugin, result);
             meter.Finish(result);
-            if (result.resultCode != 0)
+            if (result.resultCode != 0) // a phase that was not called returned 0
                 ++failures;
         }
         PrintPhase(out, result);

@@ -100,6 +100,7 @@ int DemoJob::RunBatch(const PluginLibrary &plugin, const char *entryPoint,
     }
     BatchEntryPoint batch = plugin.Function<BatchEntryPoint>(entryPoint);
     std::vector<KDSO::SnapInfo *> objects = HostObjects(items);
+    result.called = true;
     const int code = batch(objects.data(), static_cast<std::int16_t>(objects.size()), &m_util);
     Report(items, result);
     return code;
@@ -114,6 +115,9 @@ void DemoJob::Report(const std::vector<hostsim::SnapItem *> &items, PhaseResult 
         line.state = data.status;
         line.errorCode = data.errorCode;
         line.errorText = data.errorText;
+        const auto before = m_states.find(item);
+        line.stateSetHere = before == m_states.end() || before->second != data.status;
+        m_states[item] = data.status;
         ErrorMark &mark = m_errors[item];
         if (mark.code == data.errorCode && mark.text == data.errorText)
             line.leftFrom = mark.phase; // not set again by this phase

@@ -40,7 +40,8 @@ class DemoJob {
 
     static std::vector<KDSO::SnapInfo *> HostObjects(const std::vector<hostsim::SnapItem *> &items);
     // One line per item: its source, state, error code and error text. A code and text the
-    // item still carries from an earlier phase are marked as left from it.
+    // item still carries from an earlier phase are marked as left from it; a state that differs
+    // from the one last reported is marked as this phase's.
     void Report(const std::vector<hostsim::SnapItem *> &items, PhaseResult &result);
 
     // A share the demo made itself (for a CIFS mount), removed at the end of the demo.
@@ -73,6 +74,8 @@ class DemoJob {
         std::string phase;
     };
     std::map<const hostsim::SnapItem *, ErrorMark> m_errors;
+    // The state each item had when it was last reported.
+    std::map<const hostsim::SnapItem *, int> m_states;
     std::vector<OwnShare> m_ownShares;
     std::set<const hostsim::SnapItem *> m_snapped;
     unsigned long long m_jobId;

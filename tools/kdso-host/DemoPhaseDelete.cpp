@@ -88,10 +88,15 @@ int Reconcile(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         PhaseItem &line = result.items[i];
         const std::string logLine = NewLastLogLine(*items[i], logged[i]);
-        line.detail = line.state == kNotOnArray ? "no longer on the array" : "found on the array";
+        // A code this phase set says the snapshot was not checked (its reason is shown below).
+        const bool unchecked =
+            line.leftFrom.empty() && (line.errorCode != 0 || !line.errorText.empty());
+        line.detail = line.state == kNotOnArray ? "no longer on the array"
+                      : unchecked               ? "not checked"
+                                                : "found on the array";
         if (items[i] == removed)
             line.detail += " (removed on the array behind the plug-in's back)";
-        else if (line.state != kNotOnArray && !logLine.empty())
+        else if (line.state != kNotOnArray && !unchecked && !logLine.empty())
             line.detail = logLine;
     }
     job.ReportNotAsked(job.WithoutSnapshot(job.Items(false)), DemoJob::kNoSnapshot, result);

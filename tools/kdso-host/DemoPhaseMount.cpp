@@ -9,6 +9,7 @@
 #include "host/HostVocabulary.h"
 #include "sim/Find.h"
 #include "sim/HostDevices.h"
+#include "sim/Restores.h"
 #include "sim/World.h"
 
 #include <string>
@@ -70,12 +71,12 @@ void MakeShareForMount(DemoJob &job, const hostsim::ItemData &data) {
     for (const sim::CifsShare &share : unit->shares) {
         if (sim::SameName(share.name, name))
             return;
+        std::string inside;
         for (const sim::Volume &volume : unit->volumes) {
-            const std::string top = cluster ? volume.junctionPath : "/vol/" + volume.name;
             const std::string clone = volume.name + "_" + data.snapName + "_KDclone";
-            if (sim::SameName(share.name, shareName) && !top.empty() &&
-                share.path.compare(0, top.size(), top) == 0)
-                path = (cluster ? "/" : "/vol/") + clone + share.path.substr(top.size());
+            if (sim::SameName(share.name, shareName) &&
+                sim::PathInsideVolume(*unit, volume, share.path, inside))
+                path = (cluster ? "/" : "/vol/") + clone + inside;
         }
     }
     if (path.empty())
@@ -108,6 +109,7 @@ int Mount(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
         PhaseResult shareResult = result;
         const int shareCode = job.RunBatch(plugin, "kdso_mapSnaps", shares, shareResult);
         code = others.empty() ? shareCode : Combined(code, shareCode);
+        result.called = result.called || shareResult.called;
         result.items.insert(result.items.end(), shareResult.items.begin(), shareResult.items.end());
         all.insert(all.end(), shares.begin(), shares.end());
     }

@@ -102,17 +102,25 @@ const char *LunStateName(int state) {
     }
 }
 
+// Whether the state is one an operation ends in (created, resized, mapped, unmapped,
+// deleted); any other means the request was not done.
+bool LunStateDone(int state) {
+    return state == 0 || state == 2 || state == 9 || state == 14 || state == 20;
+}
+
 // Runs one entry point over the request and adds its line to the result (the error text when
 // it failed); the result code.
 int Step(const PluginLibrary &plugin, const char *entryPoint, hostsim::LunRequest &request,
          PhaseResult &result) {
     LunBatchEntryPoint run = plugin.Function<LunBatchEntryPoint>(entryPoint);
     KDSO::LUNInfo *objects[] = {&request};
+    result.called = true;
     const int code = run(objects, 1, nullptr);
     PhaseItem line;
     line.name = std::string(entryPoint) + " " + kLunName;
     line.state = request.Status().value_or(-1);
     line.stateName = LunStateName(line.state);
+    line.undone = !LunStateDone(line.state);
     line.errorCode = request.ErrorCode();
     line.errorText = request.ErrorText();
     result.items.push_back(line);

@@ -24,16 +24,16 @@ std::int64_t ClockMs() {
     return sim::TheWorld().clock.nowMs;
 }
 
-// One replication item per snapshot the backup made, as the host hands them over.
+// One replication item per item the backup snapped, as the host hands them over.
 std::vector<std::unique_ptr<hostsim::SnapItem>> ReplicationItems(DemoJob &job) {
     const std::string relationships = mmdb::ReplicaGroupListJson(kCopyId);
     const std::string mappings = mmdb::SvmMappingJson(kCopyId);
     std::vector<std::unique_ptr<hostsim::SnapItem>> items;
-    for (hostsim::SnapItem *backup : job.Items(false)) {
+    for (hostsim::SnapItem *backup : job.WithSnapshot(job.Items(false))) {
         const hostsim::ItemData source = backup->Data();
         const std::optional<std::string> where = backup->Metadata(kSnapUuid);
-        if (source.status != kSnapped || !where)
-            continue;
+        if (!where)
+            continue; // the backup noted only items with their snapshot's location
         hostsim::ItemData data;
         data.sourceDevice = source.sourceDevice;
         data.arrayName = source.arrayName;
@@ -73,12 +73,16 @@ int Replicate(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
         sim::Lock lock(sim::WorldMutex());
         relationships = !sim::TheWorld().relationships.empty();
     }
+    const std::vector<hostsim::SnapItem *> unsnapped = job.WithoutSnapshot(job.Items(false));
     if (items.empty() || !relationships) {
         result.items.push_back(
             PhaseItem{"-", 0, 0,
                       items.empty() ? "no snapped item to replicate"
                                     : "the world has no SnapMirror or SnapVault relationship",
                       "-", "", ""});
+        if (!items.empty())
+            result.notCalled = "no relationship to replicate over";
+        job.ReportNotAsked(unsnapped, DemoJob::kNoSnapshot, result);
         return 0;
     }
     PhaseResult prepared;
@@ -96,6 +100,7 @@ int Replicate(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
             detail += ", transfer failed";
         result.items[i].detail = detail;
     }
+    job.ReportNotAsked(unsnapped, DemoJob::kNoSnapshot, result);
     return code;
 }
 

@@ -112,6 +112,7 @@ void DatasetTable(const hostsim::DataSetReportRecorder &datasets, PhaseResult &r
 int Report(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     const ArrayReportFn arrays = plugin.Function<ArrayReportFn>("kdso_getArrayInfo");
     hostsim::VolSnapArrayInfoRecorder report;
+    result.called = true;
     const int code = arrays(&report, &job.Util());
     ArrayTables(report, result);
     const DataSetReportFn datasets = plugin.Function<DataSetReportFn>("kdso_getDFMDataSetInfo");

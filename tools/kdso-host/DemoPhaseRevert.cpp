@@ -136,6 +136,7 @@ int Revert(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     char *names[] = {name.data()};
     std::int32_t status[] = {-1};
     const auto fileRevert = plugin.Function<FileRevertEntryPoint>("kdso_fileRevert");
+    result.called = result.called || fileRevert;
     const int fileCode = fileRevert ? fileRevert(file.item, names, status, 1, &job.Util()) : 1;
     if (code == 0)
         code = fileCode;

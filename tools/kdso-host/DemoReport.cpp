@@ -98,12 +98,19 @@ static void PrintItem(std::ostream &out, const PhaseItem &item) {
         out << "  " << item.detail;
     out << "\n";
     const bool reason = item.errorCode != 0 || !item.errorText.empty();
-    if (reason && !item.leftFrom.empty())
+    const bool undone = item.stateName.empty() ? IsFailure(item.state) : item.undone;
+    const bool leftOver = reason && !item.leftFrom.empty();
+    if (leftOver)
         out << "      error " << item.errorCode << " left from the " << item.leftFrom << " phase\n";
     else if (reason)
         out << "      error " << item.errorCode << ": " << item.errorText << "\n";
-    else if (item.stateName.empty() && IsFailure(item.state))
+    // A failure this phase set owes a reason of its own: an earlier phase's is not one.
+    if (undone && (!reason || (leftOver && item.stateSetHere)))
         out << "      (the plug-in gave no error code or reason)\n";
+}
+
+bool NotCalled(const PhaseResult &result) {
+    return result.built && !result.called && result.resultCode == 0;
 }
 
 void PrintPhase(std::ostream &out, const PhaseResult &result) {
@@ -114,8 +121,11 @@ void PrintPhase(std::ostream &out, const PhaseResult &result) {
         PrintItem(out, item);
     for (const std::string &line : result.table)
         out << (line.empty() ? "" : "   ") << line << "\n";
-    out << "   result " << result.resultCode << "; array calls " << TotalCalls(result)
-        << ", connects " << result.connects;
+    if (NotCalled(result))
+        out << "   not called: " << result.notCalled;
+    else
+        out << "   result " << result.resultCode;
+    out << "; array calls " << TotalCalls(result) << ", connects " << result.connects;
     if (!result.arrayCalls.empty()) {
         out << " (";
         const char *separator = "";
@@ -138,7 +148,8 @@ void PrintSummary(std::ostream &out, const std::vector<PhaseResult> &results) {
             notBuilt += (notBuilt.empty() ? "" : ", ") + result.phase;
             continue;
         }
-        table.Add({result.phase, std::to_string(result.resultCode),
+        table.Add({result.phase,
+                   NotCalled(result) ? "not called" : std::to_string(result.resultCode),
                    std::to_string(result.items.size()), std::to_string(TotalCalls(result)),
                    std::to_string(result.connects)});
     }

@@ -16,6 +16,10 @@ struct PhaseItem {
     // The earlier phase that set the code and text when this phase did not: they are shown as
     // left from it, not as this phase's.
     std::string leftFrom;
+    // This phase set the item's state (it differs from the one the item had before).
+    bool stateSetHere = false;
+    // For a state given in words (stateName): the item was not done and owes a reason.
+    bool undone = false;
 };
 
 struct PhaseResult {
@@ -23,6 +27,10 @@ struct PhaseResult {
     std::string entryPoint;
     bool built = true; // false: the plug-in does not export the entry point yet
     int resultCode = -1;
+    // Whether the phase called an entry point; one that called none and returned 0 had nothing
+    // to ask (notCalled says why) and counts neither way.
+    bool called = false;
+    std::string notCalled = "no items";
     std::vector<PhaseItem> items;
     std::vector<std::string> table;        // lines a phase prints after its items (a report)
     std::map<std::string, int> arrayCalls; // method -> calls during the phase
@@ -42,6 +50,9 @@ class CallMeter {
 
 // The host's item state in words ("snapped" for 5, "mounted" for 12).
 const char *StateName(int state);
+
+// A phase that called no entry point and returned 0: its result stands for no call.
+bool NotCalled(const PhaseResult &result);
 
 void PrintPhase(std::ostream &out, const PhaseResult &result);
 void PrintSummary(std::ostream &out, const std::vector<PhaseResult> &results);

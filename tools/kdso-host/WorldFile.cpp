@@ -541,17 +541,19 @@ class WorldReader {
         return nullptr;
     }
 
-    static bool Below(const std::string &path, const std::string &top) {
-        return !top.empty() && path.compare(0, top.size(), top) == 0 &&
-               (path.size() == top.size() || path[top.size()] == '/' || top == "/");
-    }
-
+    // Not sim::PathInsideVolume: that one also takes the array's own spellings of a path
+    // (/vol/<volume> and /<vserver>/<volume> on a cluster) and never the root junction "/",
+    // while a world file names what the machine mounts: on a cluster the namespace's junction
+    // paths only (the root's included), on a filer /vol/<volume>.
     static bool InVolume(const sim::Array &array, const sim::Vserver &unit,
                          const std::string &path) {
-        for (const sim::Volume &volume : unit.volumes)
-            if (array.mode == sim::Mode::SevenMode ? Below(path, "/vol/" + volume.name)
-                                                   : Below(path, volume.junctionPath))
+        for (const sim::Volume &volume : unit.volumes) {
+            const std::string top =
+                array.mode == sim::Mode::SevenMode ? "/vol/" + volume.name : volume.junctionPath;
+            if (!top.empty() && path.compare(0, top.size(), top) == 0 &&
+                (path.size() == top.size() || path[top.size()] == '/' || top == "/"))
                 return true;
+        }
         return false;
     }
 

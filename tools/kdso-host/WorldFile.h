@@ -59,8 +59,10 @@
 // world needs at least one array and a "machine" that lists something to back up.
 // Unknown keys are refused, so that a misspelt key does not silently drop part of a world.
 // Syntax errors are named by line and column; so are a key given twice in one object (the
-// last would otherwise win), text after the closing brace, and nesting deeper than the JSON
-// library reads. Several things are refused too, with their place in the document:
+// last would otherwise win; keys are compared as the JSON library reads them, and it keeps
+// only the low byte of a \u escape, so "\u0161rrays" is "arrays"), text after the closing
+// brace, and nesting deeper than the JSON library reads. Several things are refused too, with
+// their place in the document:
 // - volume names ONTAP refuses: letters, digits and '_' only, starting with a letter or '_',
 //   at most 203 characters; LUN names may also hold '-', '.', '{' and '}';
 // - an NFS export under "machine" whose path lies in no volume of its server (a volume's

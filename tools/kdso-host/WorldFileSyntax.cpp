@@ -248,9 +248,10 @@ class Checker {
                 }
                 code = code * 16 + digit;
             }
+            // The JSON library keeps the low byte of the code (\u0161 reads as 'a'): keys are
+            // compared as it will read them, so that two that it reads alike are caught.
             if (out)
-                *out +=
-                    code < 0x80 ? std::string(1, static_cast<char>(code)) : m_text.substr(at, 6);
+                *out += static_cast<char>(code & 0xFF);
             m_at += 5;
             return true;
         }
