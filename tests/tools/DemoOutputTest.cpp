@@ -214,6 +214,18 @@ TEST(DemoOutput, RevertShowsAShortPieceAndTheSize) {
         EXPECT_LT(line.size(), 300u) << line.substr(0, 200);
 }
 
+// A file the plug-in refuses to revert shows the reason kdso_fileRevert gave on its item.
+TEST(DemoOutput, FileNotRestoredShowsThePluginsReason) {
+    const Outcome run = DemoOver("file-refused", Replaced(ReadFile(KDSO_EXAMPLE_WORLD),
+                                                          R"("path": "/projects/plan.docx")",
+                                                          R"("path": "/projects/./plan.docx")"));
+    const std::string revert = Block(run.out, "revert");
+    EXPECT_THAT(revert, HasSubstr("kdso_fileRevert projects/./plan.docx\n"
+                                  "      state 2 file not restored"));
+    EXPECT_THAT(revert,
+                HasSubstr("error 60513: Error:Refused to revert file:[projects/./plan.docx]"));
+}
+
 // Long names widen their column: every row's cells start where the heading's do.
 TEST(DemoOutput, ReportColumnsStayAlignedForLongNames) {
     const std::string longName = "archive_of_the_finance_department_quarterly_reports_2026";

@@ -145,6 +145,12 @@ int Revert(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     line.name = "kdso_fileRevert " + relative;
     line.state = status[0];
     line.stateName = status[0] == 0 ? "file restored" : "file not restored";
+    if (status[0] != 0) {
+        // The file's reason is the item's: kdso_fileRevert sets it there.
+        line.undone = true;
+        line.errorCode = file.item->ErrorCode();
+        line.errorText = file.item->ErrorText();
+    }
     result.items.push_back(line);
     return code;
 }
