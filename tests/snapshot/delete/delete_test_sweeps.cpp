@@ -2,13 +2,13 @@
 // run made is failed in turn, and every run's claims are held against the world.
 //
 // Deletion (7-mode, cluster, DFM and OCUM items, a Hyper-V LUN clone, a SnapVault base on the
-// array and one under the DFM server, two devices of one volume snapshot): every item not deleted
-// has a code and a message; the result is the one the deleted items give; an item called deleted
-// left nothing on the array or server. Reconciliation (moved backups, a secondary found by the part
-// of its name after the last '.', and a snapshot really gone): nothing holding a valid backup is
-// reported absent, an item not answered keeps its state and says why (a code and a text this call
-// set), and the result counts only answered items. Every fault lands: each faulted run is the clean
-// one up to the call it fails.
+// array and two under the DFM server (instances released, instances kept), two devices of one
+// volume snapshot): every item not deleted has a code and a message; the result is the one the
+// deleted items give; an item called deleted left nothing on the array or server. Reconciliation
+// (moved backups, a secondary found by the part of its name after the last '.', and a snapshot
+// really gone): nothing holding a valid backup is reported absent, an item not answered keeps its
+// state and says why (a code and a text this call set), and the result counts only answered items.
+// Every fault lands: each faulted run is the clean one up to the call it fails.
 //
 // With KDSO_DELETE_SWEEP_REPORT set in the environment the tests print their figures.
 #include "delete_test_world.h"
@@ -96,6 +96,11 @@ std::string DfmBackupRemains() {
     return left;
 }
 
+std::string DfmBaseRemains() {
+    const std::string left = SnapshotRemains("fas7", "vol9", "base");
+    return HasBackup("dfm1", 103) ? left + " backup 103" : left;
+}
+
 const std::vector<SweepItem> &DeleteItems() {
     static const std::vector<SweepItem> items = {
         {"cluster", [](Job &j) { return j.Add("svm1", "volA", "bk1", "/vol/volA/lun1"); },
@@ -130,11 +135,14 @@ const std::vector<SweepItem> &DeleteItems() {
              return i;
          },
          [] { return SnapshotRemains("fas7b", "volV", "bk1"); }},
-        {"DFM, SnapVault base", [](Job &j) { return j.AddDfm("base", {103}); },
-         [] {
-             std::string left = SnapshotRemains("fas7", "vol9", "base");
-             return HasBackup("dfm1", 103) ? left + " backup 103" : left;
-         }},
+        {"DFM, SnapVault base", [](Job &j) { return j.AddDfm("base", {103}); }, DfmBaseRemains},
+        {"DFM, SnapVault base of a replication destination",
+         [](Job &j) {
+             const std::size_t i = j.AddDfm("base", {103});
+             j.Edit(i, [](hostsim::ItemData &d) { d.optionBits = SNAP_OPT_LREP_DESTINATION; });
+             return i;
+         },
+         DfmBaseRemains},
         {"Hyper-V",
          [](Job &j) {
              const std::size_t i = j.Add("svm1", "volA", "hv1", "/vol/volA/lun1");
@@ -213,11 +221,11 @@ Tally Sweep(const Run &run) {
 }
 
 TEST(DeleteSweep, EveryItemNotDeletedSaysWhyAndNothingCalledDeletedRemains) {
-    // Without a fault everything but the two SnapVault bases goes.
+    // Without a fault everything but the SnapVault bases goes.
     std::vector<int> states;
     EXPECT_EQ("", DeleteRun([] {}, &states));
     std::vector<int> expected(DeleteItems().size(), KDSO::SNAP_STATUS_DELETED);
-    expected[2] = expected[7] = KDSO::SNAP_STATUS_DELETE_FAILED;
+    expected[2] = expected[7] = expected[8] = KDSO::SNAP_STATUS_DELETE_FAILED;
     EXPECT_EQ(expected, states);
     const Tally tally = Sweep([](const std::function<void()> &fault) { return DeleteRun(fault); });
     Report("delete sweep", tally);
