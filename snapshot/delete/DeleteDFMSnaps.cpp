@@ -32,6 +32,7 @@ struct DfmSnap {
     ManageONTAP *ontap = nullptr;
     bool secondary = false;
     bool isBase = false;
+    bool instancesKept = false; // kind 1: the item's backup instances stay on the server
     bool done = false;
     bool counted = false;
     // Why the item is not deleted, for the item's error code and text.
@@ -47,9 +48,10 @@ const std::string &ServerName(const DfmSnap &snap) {
     return snap.server.stDFMServerCreds.sArrayName;
 }
 
-// The reason of a failed step, in brackets, with the error text when there is one.
-std::string Reason(const std::string &step, const std::string &errorText) {
-    return "Reason [" + step + (errorText.empty() ? "" : ": " + errorText) + "]";
+std::string FailureLine(const DfmSnap &snap) {
+    return "Error:Unable to delete DFM snap:[" + snap.node.sSnapName + "] on volume [" +
+           snap.node.sVolumeName + "], filer [" + snap.filer.stFilerCreds.sArrayName +
+           "], DFM Server [" + ServerName(snap) + "]";
 }
 
 // Records why the step failed, with the management server's last error.
@@ -105,31 +107,41 @@ bool DeleteBackupInstance(KDUint64 jobId, DfmSnap &snap, std::int32_t id) {
     return false;
 }
 
-// Kind 1: the server deletes the node's backup instances.
-void DeleteBackupInstances(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedCount) {
+// Kind 1: the server deletes the node's backup instances. A base snapshot stays on its file
+// server whatever became of them, so it is not counted.
+void DeleteBackupInstances(KDUint64 jobId, DfmSnap &snap) {
     if (!CheckBase(jobId, snap))
         return;
     KDSO::SnapInfo *item = snap.node.pSnapInfo;
-    const bool keepInstances = item->IsOptionSet(SNAP_OPT_LREP_DESTINATION) &&
-                               !item->IsOptionSet(SNAP_OPT_DFM_LREP_DELETE);
+    snap.instancesKept = item->IsOptionSet(SNAP_OPT_LREP_DESTINATION) &&
+                         !item->IsOptionSet(SNAP_OPT_DFM_LREP_DELETE);
     snap.done = true;
-    bool deletedAny = false;
     for (std::int32_t id : snap.node.vBackupInstanceIds) {
         const std::string instance = "backupinstance id :[" + std::to_string(id) +
                                      "] from DFM server :[" + ServerName(snap) + "]";
-        if (keepInstances) {
+        if (snap.instancesKept) {
             Log(jobId, 0, "Not deleting " + instance);
             continue;
         }
         Log(jobId, 0, "Deleting " + instance);
-        deletedAny = true;
         if (!DeleteBackupInstance(jobId, snap, id))
             snap.done = false;
     }
-    if (snap.isBase && deletedAny && snap.done) {
-        ++deletedCount;
-        snap.counted = true;
-    }
+}
+
+// Kind 1: the server step went through, but the snapshot is the base of a SnapVault
+// relationship and stays on its file server.
+void KeepBase(KDUint64 jobId, DfmSnap &snap) {
+    const std::string instances =
+        snap.instancesKept
+            ? "Its backup instances are kept on DFM server [" + ServerName(snap) +
+                  "] for a replication destination"
+            : "Its backup instances were released by DFM server [" + ServerName(snap) + "]";
+    snap.code = HOST_ERR_SNAPSHOT_FAILED;
+    snap.reason = "Reason [" + instances +
+                  "; the snapshot is kept as the base snapshot of a SnapVault relationship]";
+    Log(jobId, -1, FailureLine(snap) + ". " + snap.reason);
+    FailDeleteItem(snap.node.pSnapInfo, snap.code, FailureLine(snap) + ". " + snap.reason);
 }
 
 bool Moved(const Location &moved, const DfmSnap &snap) {
@@ -147,6 +159,27 @@ void LogMove(KDUint64 jobId, const DfmSnap &snap, const Location &moved) {
     Log(jobId, 0, "New snapshot name : [" + moved.snapName + "].");
 }
 
+// The question where the backup moved needs the whole recorded primary and secondary place.
+bool MoveQuestionIncomplete(const DfmSnap &snap, const Location &moved) {
+    const DeleteSnapNode &node = snap.node;
+    return snap.server.stDFMServerCreds.IsEmpty() || node.stPrimaryCreds.IsEmpty() ||
+           moved.creds.IsEmpty() || node.sPrimaryVolumeName.empty() ||
+           node.sPrimarySnapName.empty() || node.sPrimaryPath.empty() || moved.volume.empty() ||
+           moved.snapName.empty() || moved.path.empty();
+}
+
+void MoveUnanswered(DfmSnap &snap, const Location &moved) {
+    const std::string notThere = "Reason [The snapshot is not at its recorded place and ";
+    if (MoveQuestionIncomplete(snap, moved)) {
+        snap.code = HOST_ERR_SNAPSHOT_INFO_UNREADABLE;
+        snap.reason = notThere + "its recorded primary or secondary location is incomplete, so "
+                                 "the OCUM server could not be asked where the backup is now]";
+    } else {
+        snap.code = HOST_ERR_ARRAY_NOT_REACHABLE;
+        snap.reason = notThere + "the OCUM server could not say where the backup is now]";
+    }
+}
+
 // The server did not find the snapshot at its place: try where it moved it.
 // False when the server could not say where the backup is: it may lie elsewhere, so the
 // snapshot is not taken for gone.
@@ -159,11 +192,8 @@ bool FollowMove(KDUint64 jobId, DfmSnap &snap, Location &moved) {
                                 node.sPrimaryVolumeName, node.sPrimarySnapName, node.sPrimaryPath,
                                 moved.creds, moved.volume, moved.snapName, moved.path, &answered) ||
         !Moved(moved, snap)) {
-        if (!answered) {
-            snap.code = HOST_ERR_ARRAY_NOT_REACHABLE;
-            snap.reason = "Reason [The snapshot is not at its recorded place and the OCUM server "
-                          "could not say where the backup is now]";
-        }
+        if (!answered)
+            MoveUnanswered(snap, moved);
         return answered;
     }
     LogMove(jobId, snap, moved);
@@ -182,7 +212,8 @@ void CheckVolume(KDUint64 jobId, DfmSnap &snap, const Location &moved) {
     const std::string &path = useMoved ? moved.path : snap.node.sPath;
     const std::string where = "Volume for path[" + path + "] on filer[" + array + "]";
     std::vector<VolumeInfo_t> volumes;
-    if (snap.dfm->DFMVolumeList(volumes, array, path) == 1 && !volumes.empty()) {
+    const bool listed = snap.dfm->DFMVolumeList(volumes, array, path) == 1;
+    if (listed && !volumes.empty()) {
         if (volumes.front().iState == 1) {
             Log(jobId, 0,
                 where + " is online as per OCUM server[" + ServerName(snap) +
@@ -202,6 +233,14 @@ void CheckVolume(KDUint64 jobId, DfmSnap &snap, const Location &moved) {
             where + " is not seen by OCUM server[" + ServerName(snap) +
                 "]. Treating this as success");
         snap.done = true;
+    } else {
+        std::string text;
+        const int error = snap.dfm->GetOntap().GetLastError(text);
+        snap.code = listed ? HOST_ERR_SNAPSHOT_FAILED : DeleteErrorCode(error);
+        snap.reason = Reason("The snapshot is not found and OCUM server [" + ServerName(snap) +
+                                 "] could not say whether its volume for path[" + path +
+                                 "] on filer[" + array + "] is online",
+                             listed ? std::string() : text);
     }
 }
 
@@ -275,12 +314,6 @@ void DeleteOnFileServer(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedCoun
     snap.counted = true;
 }
 
-std::string FailureLine(const DfmSnap &snap) {
-    return "Error:Unable to delete DFM snap:[" + snap.node.sSnapName + "] on volume [" +
-           snap.node.sVolumeName + "], filer [" + snap.filer.stFilerCreds.sArrayName +
-           "], DFM Server [" + ServerName(snap) + "]";
-}
-
 void DeleteOne(KDUint64 jobId, NAConnectionObjectCache &cache, eDFMType kind, DfmSnap &snap,
                std::int16_t &deletedCount) {
     const DeleteSnapNode &node = snap.node;
@@ -297,14 +330,16 @@ void DeleteOne(KDUint64 jobId, NAConnectionObjectCache &cache, eDFMType kind, Df
     }
     snap.secondary = (node.pSnapInfo->GetOptions() & SNAP_OPTIONS_SECONDARY_COPY) != 0;
     if (kind == DFM_TYPE_7MODE)
-        DeleteBackupInstances(jobId, snap, deletedCount);
+        DeleteBackupInstances(jobId, snap);
     else
         MarkForDeletion(jobId, snap, deletedCount);
     if (!snap.done) {
         Log(jobId, -1, FailureLine(snap));
         FailDeleteItem(node.pSnapInfo, snap.code ? snap.code : HOST_ERR_SNAPSHOT_FAILED,
                        FailureLine(snap) + ". " + snap.reason);
-    } else if (!snap.ontap->IsCluster() && !snap.isBase) {
+    } else if (snap.isBase) {
+        KeepBase(jobId, snap);
+    } else if (!snap.ontap->IsCluster()) {
         DeleteOnFileServer(jobId, snap, deletedCount);
     }
 }

@@ -2,15 +2,16 @@
 //
 // A DFM server for 7-mode arrays (kind 1) deletes the node's backup instances (one the server
 // no longer has is gone already); the snapshot is then deleted on its 7-mode file server
-// unless it is a SnapVault base snapshot. An unanswered base question keeps the instances and
-// the snapshot. Any other server kind is asked to mark the snapshot for deletion; a snapshot
+// unless it is a SnapVault base snapshot, which stays there and fails with a reason naming
+// what became of its instances. An unanswered base question keeps the instances and the
+// snapshot. Any other server kind is asked to mark the snapshot for deletion; a snapshot
 // it does not find (54) is followed to where the server moved it, and one gone for good counts
 // as deleted while its volume is online or unknown to the server (42); while the server cannot
 // say where a secondary backup lies, it is not taken for gone.
 //
-// Counting: each item adds at most one, at the first of: marked for deletion, a base snapshot
-// whose backup instances were all deleted (kind 1; its state stays 21), deleted (or, for a
-// secondary copy, forgiven) on the file server. A primary snapshot that its 7-mode file
+// Counting: each item adds at most one, at the first of: marked for deletion, deleted (or, for
+// a secondary copy, forgiven) on the file server. A SnapVault base snapshot (kind 1) is not
+// counted: it is still on its file server. A primary snapshot that its 7-mode file
 // server keeps after the server let go of it is taken back off the count. An item not deleted
 // carries a code and a text naming the failed step.
 #pragma once

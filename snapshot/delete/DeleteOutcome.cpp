@@ -30,6 +30,10 @@ int DeleteErrorCode(int error) {
     }
 }
 
+std::string Reason(const std::string &step, const std::string &errorText) {
+    return "Reason [" + step + (errorText.empty() ? "" : ": " + errorText) + "]";
+}
+
 void FailDeleteItem(KDSO::SnapInfo *item, int code, const std::string &text) {
     item->SetStatus(KDSO::SNAP_STATUS_DELETE_FAILED);
     item->SetErrorCode(code, text.c_str());

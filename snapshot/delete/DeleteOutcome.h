@@ -15,6 +15,9 @@ constexpr int kNoConnectionObjectError = 50;
 // offline volume, 60210 for a missing one, 60505 for anything else.
 int DeleteErrorCode(int error);
 
+// The reason of a failed step, in brackets, with the error text when there is one.
+std::string Reason(const std::string &step, const std::string &errorText);
+
 // Leaves the item at 21 (delete failed) with the code and the text.
 void FailDeleteItem(KDSO::SnapInfo *item, int code, const std::string &text);
 

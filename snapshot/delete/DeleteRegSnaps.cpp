@@ -69,11 +69,6 @@ bool DeleteOnArray(KDUint64 jobId, ManageONTAP &ontap, RegSnap &snap) {
     return ontap.DeleteOntapSnap(snap.node.sPath, snap.node.sSnapName, busy) == 1;
 }
 
-// The reason of a failed step, in brackets, with the array's text when there is one.
-std::string Reason(const std::string &step, const std::string &arrayText) {
-    return "Reason [" + step + (arrayText.empty() ? "" : ": " + arrayText) + "]";
-}
-
 void ReportFailure(KDUint64 jobId, RegSnap &snap) {
     std::string text;
     const int error = snap.ontap ? snap.ontap->GetLastError(text) : kNoConnectionObjectError;

@@ -3,22 +3,21 @@
 // with the k-th call failing. After each run nothing that holds a valid backup was removed,
 // deleted, unmounted or reported deleted, every status the host was told is true on the
 // server, and the result says how many requests were done (0 only when all were).
+//
+// With KDSO_PRUNE_SWEEP_REPORT set in the environment the test prints its figures.
 #include "reporting/Prune.h"
 
 #include "PruneTestWorld.h"
+#include "fault_sweep_calls.h"
 #include "hostsim/OSUtil.h"
 #include "hostsim/PruneRequests.h"
 #include "kd/KDPlatformInfo.h"
-#include "sim/Counters.h"
-#include "sim/Faults.h"
 #include "sim/Find.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -247,45 +246,39 @@ TEST_P(PruneFaultSweep, NothingHoldingAValidBackupGoes) {
     BuildWorld(c.topology);
     const std::set<std::string> valid = VolumesWithValidBackups();
     ASSERT_FALSE(valid.empty());
-    std::vector<sim::CallRecord> calls;
+    std::vector<sweeptest::CallId> calls;
     {
         SweepJob clean(c);
         const int result = clean.Run();
         const std::vector<std::string> broken = clean.BrokenRules(result, valid);
         EXPECT_TRUE(broken.empty()) << broken.front();
-        sim::Lock lock(sim::WorldMutex());
-        calls = sim::TheWorld().counters.log;
+        calls = sweeptest::CallsSince(0);
     }
     ASSERT_FALSE(calls.empty());
 
-    int runs = 0, fired = 0;
+    // The faulted run is the clean one up to the call, so every fault lands.
+    int notLanded = 0;
     std::vector<std::string> broken;
-    for (std::size_t k = 1; k <= calls.size(); ++k) {
-        // The k-th call of the clean run is the n-th call of its method: the runs are the same
-        // up to it.
-        const std::string &method = calls[k - 1].method;
-        int nth = 0;
-        for (std::size_t i = 0; i < k; ++i)
-            nth += calls[i].method == method ? 1 : 0;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
         BuildWorld(c.topology);
-        sim::FailNth(method, nth, 13, "injected fault");
+        sweeptest::FailCall(calls[k]);
         SweepJob job(c);
         const int result = job.Run();
-        ++runs;
-        {
-            sim::Lock lock(sim::WorldMutex());
-            fired += sim::TheWorld().faults.rules.front().fired;
+        const std::string which = "call " + std::to_string(k + 1) + " (" + calls[k].method + " #" +
+                                  std::to_string(calls[k].nth) + "): ";
+        if (!sweeptest::RuleFiredAndClear()) {
+            ++notLanded;
+            broken.push_back(which + "the fault matched no call\n");
         }
         for (const std::string &line : job.BrokenRules(result, valid))
-            broken.push_back("call " + std::to_string(k) + " (" + method + " #" +
-                             std::to_string(nth) + "): " + line);
+            broken.push_back(which + line + "\n");
     }
-    std::printf("[ sweep    ] %s: %zu calls, %d runs, %d faults fired, %zu rules broken\n",
-                Name(c).c_str(), calls.size(), runs, fired, broken.size());
-    std::ostringstream all;
-    for (const std::string &line : broken)
-        all << line << "\n";
-    EXPECT_TRUE(broken.empty()) << all.str();
+    sweeptest::PrintFigures("KDSO_PRUNE_SWEEP_REPORT",
+                            Name(c) + ": " + std::to_string(calls.size()) + " runs, " +
+                                std::to_string(broken.size() - notLanded) + " broke a rule, " +
+                                std::to_string(notLanded) + " faults that matched no call",
+                            broken);
+    EXPECT_TRUE(broken.empty()) << sweeptest::Joined(broken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Prune, PruneFaultSweep,

@@ -1,12 +1,13 @@
 // A fault sweep of backup: identification, preparation and snapshot run once cleanly, counting
 // the array calls, then once for every k with the k-th array call failing. After each run no
-// item may be told a success it did not have: the result is 0 only when every item was
-// snapped, every item not snapped carries a failure state and a reason, every item snapped has
-// its snapshot on the array, and no LUN stays moved.
+// item may be told a success it did not have: the result is the one the number of items
+// snapped gives (0 only when all were), every item not snapped carries a failure state and a
+// reason, every item snapped has its snapshot on the array, and no LUN stays moved.
 //
-// The same sweep over identification and preparation alone: the result is 0 only when every
-// item was prepared, and every item not prepared carries a code and a message, also those
+// The same sweep over identification and preparation alone: the result is the one the number
+// of items prepared gives, and every item not prepared carries a code and a message, also those
 // preparation never reached.
+#include "fault_sweep_calls.h"
 #include "host/EntryFrame.h"
 #include "host/HostVocabulary.h"
 #include "hostsim/OSUtil.h"
@@ -15,7 +16,6 @@
 #include "identify/SnapLocation.h"
 #include "sim/Builder.h"
 #include "sim/DefaultWorld.h"
-#include "sim/Faults.h"
 #include "sim/Find.h"
 #include "sim/HostDevices.h"
 #include "sim/World.h"
@@ -24,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -182,12 +181,11 @@ bool SnapshotExists(const std::string &system, const std::string &volumeName,
 std::vector<std::string> BrokenRules(const SweepJob &job, int result,
                                      const std::set<std::string> &lunsBefore) {
     std::vector<std::string> broken;
-    bool allSnapped = true;
+    int snapped = 0;
     for (std::size_t i = 0; i < job.items.size(); ++i) {
         const hostsim::ItemData data = job.items[i]->Data();
         const std::string who = "item " + std::to_string(i + 1) + " (" + data.sourceDevice + ")";
         if (data.status != KDSO::SNAP_STATUS_SNAPPED) {
-            allSnapped = false;
             if (data.status != KDSO::SNAP_STATUS_SNAP_FAILED &&
                 data.status != KDSO::SNAP_STATUS_PREPARE_FAILED)
                 broken.push_back(who + " not snapped and left in state " +
@@ -196,6 +194,7 @@ std::vector<std::string> BrokenRules(const SweepJob &job, int result,
                 broken.push_back(who + " not snapped without a reason");
             continue;
         }
+        ++snapped;
         const std::optional<std::string> location = job.items[i]->Metadata(SM_MDT_SNAP_UUID);
         std::string array, volume, snapshot, path;
         if (!location || !ParseUniqueId(0, location->c_str(), array, volume, snapshot, path) ||
@@ -203,8 +202,10 @@ std::vector<std::string> BrokenRules(const SweepJob &job, int result,
             broken.push_back(who + " snapped at a snapshot the array does not hold: " +
                              location.value_or("<none>"));
     }
-    if (result == kResultAllSucceeded && !allSnapped)
-        broken.push_back("result 0 though not every item was snapped");
+    const int expected = ComputeResultCode(snapped, static_cast<int>(job.items.size()));
+    if (result != expected)
+        broken.push_back("result " + std::to_string(result) + " with " + std::to_string(snapped) +
+                         " of " + std::to_string(job.items.size()) + " items snapped");
     if (LunPaths() != lunsBefore)
         broken.push_back("the LUNs do not lie where they lay before the job");
     return broken;
@@ -214,19 +215,22 @@ std::vector<std::string> BrokenRules(const SweepJob &job, int result,
 std::vector<std::string> BrokenPreparationRules(const SweepJob &job, int result,
                                                 const std::set<std::string> &lunsBefore) {
     std::vector<std::string> broken;
-    bool allPrepared = true;
+    int prepared = 0;
     for (std::size_t i = 0; i < job.items.size(); ++i) {
         const hostsim::ItemData data = job.items[i]->Data();
-        if (data.status == KDSO::SNAP_STATUS_PREPARED)
+        if (data.status == KDSO::SNAP_STATUS_PREPARED) {
+            ++prepared;
             continue;
-        allPrepared = false;
+        }
         if (data.errorCode == 0 || data.errorText.empty())
             broken.push_back("item " + std::to_string(i + 1) + " (" + data.sourceDevice +
                              ") not prepared, in state " + std::to_string(data.status) +
                              ", without a reason");
     }
-    if (result == kResultAllSucceeded && !allPrepared)
-        broken.push_back("result 0 though not every item was prepared");
+    const int expected = ComputeResultCode(prepared, static_cast<int>(job.items.size()));
+    if (result != expected)
+        broken.push_back("result " + std::to_string(result) + " with " + std::to_string(prepared) +
+                         " of " + std::to_string(job.items.size()) + " items prepared");
     if (LunPaths() != lunsBefore)
         broken.push_back("the LUNs do not lie where they lay before the job");
     return broken;
@@ -243,7 +247,7 @@ const SweepPhase kBackup{"backup", &SweepJob::Run, &BrokenRules};
 const SweepPhase kPreparation{"preparation", &SweepJob::Prepare, &BrokenPreparationRules};
 
 struct CleanRun {
-    std::vector<sim::CallRecord> calls;
+    std::vector<sweeptest::CallId> calls;
     std::set<std::string> luns;
     int result = -1;
     std::vector<std::string> broken;
@@ -256,40 +260,38 @@ CleanRun RunCleanly(const SweepWorld &world, const SweepPhase &phase) {
     SweepJob job(world.withCloneDevice);
     clean.result = (job.*phase.run)();
     clean.broken = phase.broken(job, clean.result, clean.luns);
-    sim::Lock lock(sim::WorldMutex());
-    clean.calls = sim::TheWorld().counters.log;
+    clean.calls = sweeptest::CallsSince(0);
     return clean;
 }
 
-// Fails each array call of the clean run in turn; every rule broken, with the run's figures
-// printed.
+// Fails each array call of the clean run in turn; every rule broken, and every fault that did
+// not land (the faulted run is the clean one up to the call, so each must), one line each,
+// with the figures printed when KDSO_BACKUP_SWEEP_REPORT is set.
 std::vector<std::string> Sweep(const SweepWorld &world, const SweepPhase &phase,
                                const CleanRun &clean) {
-    int runs = 0, fired = 0;
+    int notLanded = 0;
     std::vector<std::string> broken;
-    for (std::size_t k = 1; k <= clean.calls.size(); ++k) {
-        // The k-th call of the clean run is the n-th call of its method: the runs are the same
-        // up to it.
-        const std::string &method = clean.calls[k - 1].method;
-        int nth = 0;
-        for (std::size_t i = 0; i < k; ++i)
-            nth += clean.calls[i].method == method ? 1 : 0;
+    for (std::size_t k = 0; k < clean.calls.size(); ++k) {
+        const sweeptest::CallId &call = clean.calls[k];
         BuildWorld(world);
-        sim::FailNth(method, nth, 13, "injected fault");
+        sweeptest::FailCall(call);
         SweepJob job(world.withCloneDevice);
         const int result = (job.*phase.run)();
-        ++runs;
-        {
-            sim::Lock lock(sim::WorldMutex());
-            fired += sim::TheWorld().faults.rules.front().fired;
+        const std::string which = "call " + std::to_string(k + 1) + " (" + call.method + " #" +
+                                  std::to_string(call.nth) + "): ";
+        if (!sweeptest::RuleFiredAndClear()) {
+            ++notLanded;
+            broken.push_back(which + "the fault matched no call\n");
         }
         for (const std::string &line : phase.broken(job, result, clean.luns))
-            broken.push_back("call " + std::to_string(k) + " (" + method + " #" +
-                             std::to_string(nth) + "): " + line);
+            broken.push_back(which + line + "\n");
     }
-    std::printf("[ sweep    ] %s, %s: %zu array calls, %d runs, %d faults fired, %zu rules "
-                "broken\n",
-                phase.name, world.name, clean.calls.size(), runs, fired, broken.size());
+    sweeptest::PrintFigures("KDSO_BACKUP_SWEEP_REPORT",
+                            std::string(phase.name) + ", " + world.name + ": " +
+                                std::to_string(clean.calls.size()) + " runs, " +
+                                std::to_string(broken.size() - notLanded) + " broke a rule, " +
+                                std::to_string(notLanded) + " faults that matched no call",
+                            broken);
     return broken;
 }
 
@@ -316,7 +318,7 @@ TEST_P(FaultSweep, NoRunTellsASuccessItDidNotHave) {
     EXPECT_TRUE(clean.broken.empty()) << Lines(clean.broken);
     ASSERT_FALSE(clean.calls.empty());
     const std::vector<std::string> broken = Sweep(GetParam(), kBackup, clean);
-    EXPECT_TRUE(broken.empty()) << Lines(broken);
+    EXPECT_TRUE(broken.empty()) << sweeptest::Joined(broken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backup, FaultSweep, ::testing::Values(kDefaultWorld, kWithACloneDevice),
@@ -329,7 +331,7 @@ TEST_P(PreparationSweep, EveryItemNotPreparedSaysWhy) {
     EXPECT_TRUE(clean.broken.empty()) << Lines(clean.broken);
     ASSERT_FALSE(clean.calls.empty());
     const std::vector<std::string> broken = Sweep(GetParam(), kPreparation, clean);
-    EXPECT_TRUE(broken.empty()) << Lines(broken);
+    EXPECT_TRUE(broken.empty()) << sweeptest::Joined(broken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backup, PreparationSweep,

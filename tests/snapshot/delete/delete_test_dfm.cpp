@@ -1,5 +1,5 @@
-// Deletion through the OCUM/DFM servers: backup instances on a DFM server (with its counting
-// rule for SnapVault base snapshots), marks on an OCUM server, snapshots the server moved or
+// Deletion through the OCUM/DFM servers: backup instances on a DFM server (a SnapVault base
+// snapshot stays and is not counted), marks on an OCUM server, snapshots the server moved or
 // no longer finds, and a batch mixing every kind of item.
 #include "delete_test_world.h"
 #include "host/HostVocabulary.h"
@@ -33,16 +33,56 @@ TEST_F(DfmDelete, DeletesEveryBackupInstanceThenTheSnapshotAndCountsOnce) {
     EXPECT_EQ((std::vector<std::string>{"bk2", "base"}), SnapshotsOf("fas7", "vol9"));
 }
 
-TEST_F(DfmDelete, ASnapVaultBaseCountsAsDeletedWhileItsStateStaysFailed) {
-    // The server let go of every backup instance; the snapshot stays the relationship's base.
+struct BaseCase {
+    const char *name;
+    unsigned optionBits;
+    std::vector<int> backupsLeft;
+    const char *reason;
+};
+
+class DfmBase : public DfmDelete, public ::testing::WithParamInterface<BaseCase> {};
+
+// The snapshot stays on its file server as a SnapVault base: the item is not deleted, whatever
+// the server did with its backup instances, and says so.
+TEST_P(DfmBase, ASnapVaultBaseIsKeptNotCountedAndSaysWhy) {
+    const BaseCase &c = GetParam();
     Job job;
-    job.AddDfm("base", {101, 102});
-    job.Add("svm1", "volA", "nosuch", "/vol/volA/lun1");
-    EXPECT_EQ(2, job.Delete()); // one of two counted
-    EXPECT_EQ((std::vector<int>{kFailed, kFailed}), job.States());
-    EXPECT_EQ(std::vector<int>{103}, BackupsOf("dfm1"));
+    job.Edit(job.AddDfm("base", {101, 102}),
+             [&](hostsim::ItemData &d) { d.optionBits = c.optionBits; });
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_SNAPSHOT_FAILED}, job.ErrorCodes());
+    EXPECT_EQ(std::string("Error:Unable to delete DFM snap:[base] on volume [vol9], filer [fas7], "
+                          "DFM Server [dfm1]. Reason [") +
+                  c.reason +
+                  "; the snapshot is kept as the base snapshot of a SnapVault relationship]",
+              job.Item(0).ErrorText());
+    EXPECT_EQ(c.backupsLeft, BackupsOf("dfm1"));
     EXPECT_EQ(0, Calls("DeleteOntapSnap", "fas7"));
     EXPECT_EQ((std::vector<std::string>{"bk1", "bk2", "base"}), SnapshotsOf("fas7", "vol9"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DfmBase,
+    ::testing::Values(BaseCase{"InstancesReleased",
+                               0,
+                               {103},
+                               "Its backup instances were released by DFM server [dfm1]"},
+                      BaseCase{"InstancesKept",
+                               SNAP_OPT_LREP_DESTINATION,
+                               {101, 102, 103},
+                               "Its backup instances are kept on DFM server [dfm1] for a "
+                               "replication destination"}),
+    [](const ::testing::TestParamInfo<BaseCase> &info) { return std::string(info.param.name); });
+
+TEST_F(DfmDelete, ASnapVaultBaseBesideADeletedItemMakesThePartialResult) {
+    Job job;
+    job.AddDfm("base", {101, 102});
+    job.AddDfm("bk1", {103});
+    EXPECT_EQ(2, job.Delete()); // one of two deleted
+    EXPECT_EQ((std::vector<int>{kFailed, kDeleted}), job.States());
+    EXPECT_TRUE(BackupsOf("dfm1").empty());
+    EXPECT_EQ((std::vector<std::string>{"bk2", "base"}), SnapshotsOf("fas7", "vol9"));
 }
 
 TEST_F(DfmDelete, ASnapVaultBaseWithAFailedInstanceDeletionIsNotCounted) {
@@ -187,8 +227,38 @@ INSTANTIATE_TEST_SUITE_P(
                  kDeleted, 0, "is not seen by OCUM server[ocum1]. Treating this as success"},
         GoneCase{"VolumeListFails",
                  [] { sim::FailNext("DFMVolumeList", MO_ERR_CONNECTION, "server busy"); }, kFailed,
-                 HOST_ERR_SNAPSHOT_FAILED, "Error:Unable to delete DFM snap:[bk1]"}),
+                 HOST_ERR_ARRAY_NOT_REACHABLE, "Error:Unable to delete DFM snap:[bk1]"}),
     [](const ::testing::TestParamInfo<GoneCase> &info) { return std::string(info.param.name); });
+
+TEST_F(DfmDelete, AVolumeCheckWithoutAnAnswerSaysSo) {
+    deletetest::RemoveSnapshot("svm2", "volS", "bk1");
+    sim::FailNext("DFMVolumeList", MO_ERR_CONNECTION, "server busy");
+    Job job;
+    job.AddOcumSecondary("bk1");
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ("Error:Unable to delete DFM snap:[bk1] on volume [volS], filer [svm2], DFM Server "
+              "[ocum1]. Reason [The snapshot is not found and OCUM server [ocum1] could not say "
+              "whether its volume for path[/vol/volS/lun1] on filer[svm2] is online: server busy]",
+              job.Item(0).ErrorText());
+}
+
+// The backup's recorded primary place lacks its path: the server cannot be asked where it is.
+TEST_F(DfmDelete, AMoveQuestionWithIncompleteInputsSaysTheRecordIsIncomplete) {
+    deletetest::MoveOcumBackup();
+    Job job;
+    job.Edit(job.AddOcumSecondary("bk1"),
+             [](hostsim::ItemData &d) { d.metadata[SM_MDT_SNAP_UUID] = {"svm1|volA|bk1|"}; });
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_SNAPSHOT_INFO_UNREADABLE}, job.ErrorCodes());
+    EXPECT_EQ("Error:Unable to delete DFM snap:[bk1] on volume [volS], filer [svm2], DFM Server "
+              "[ocum1]. Reason [The snapshot is not at its recorded place and its recorded "
+              "primary or secondary location is incomplete, so the OCUM server could not be "
+              "asked where the backup is now]",
+              job.Item(0).ErrorText());
+    EXPECT_EQ(1, kdtest::CountLoggedContaining("Error: INVALID PARAMS."));
+    EXPECT_TRUE(MarkedOn("ocum1").empty());
+}
 
 struct UnansweredMoveCase {
     const char *name;

@@ -1,12 +1,14 @@
 // The fault sweeps of deletion and reconciliation: over a mixed world, each call that the clean
 // run made is failed in turn, and every run's claims are held against the world.
 //
-// Deletion (7-mode, cluster, DFM and OCUM items, a Hyper-V LUN clone, a SnapVault base, two
-// devices of one volume snapshot): every item not deleted has a code and a message; the result
-// is the one the deleted items give; an item called deleted left nothing on the array or
-// server. Reconciliation (moved backups, a secondary found by the part of its name after the
-// last '.', and a snapshot really gone): nothing holding a valid backup is reported absent, an
-// item not answered keeps its state and says why, and the result counts only answered items.
+// Deletion (7-mode, cluster, DFM and OCUM items, a Hyper-V LUN clone, a SnapVault base on the
+// array and two under the DFM server (instances released, instances kept), two devices of one
+// volume snapshot): every item not deleted has a code and a message; the result is the one the
+// deleted items give; an item called deleted left nothing on the array or server. Reconciliation
+// (moved backups, a secondary found by the part of its name after the last '.', and a snapshot
+// really gone): nothing holding a valid backup is reported absent, an item not answered keeps its
+// state and says why (a code and a text this call set), and the result counts only answered items.
+// Every fault lands: each faulted run is the clean one up to the call it fails.
 //
 // With KDSO_DELETE_SWEEP_REPORT set in the environment the tests print their figures.
 #include "delete_test_world.h"
@@ -15,8 +17,6 @@
 #include "host/HostVocabulary.h"
 #include "identify/LunCloneNames.h"
 #include "ontap/OntapErrors.h"
-#include "sim/Counters.h"
-#include "sim/Faults.h"
 #include "sim/Find.h"
 #include "sim/World.h"
 
@@ -96,6 +96,11 @@ std::string DfmBackupRemains() {
     return left;
 }
 
+std::string DfmBaseRemains() {
+    const std::string left = SnapshotRemains("fas7", "vol9", "base");
+    return HasBackup("dfm1", 103) ? left + " backup 103" : left;
+}
+
 const std::vector<SweepItem> &DeleteItems() {
     static const std::vector<SweepItem> items = {
         {"cluster", [](Job &j) { return j.Add("svm1", "volA", "bk1", "/vol/volA/lun1"); },
@@ -130,6 +135,14 @@ const std::vector<SweepItem> &DeleteItems() {
              return i;
          },
          [] { return SnapshotRemains("fas7b", "volV", "bk1"); }},
+        {"DFM, SnapVault base", [](Job &j) { return j.AddDfm("base", {103}); }, DfmBaseRemains},
+        {"DFM, SnapVault base of a replication destination",
+         [](Job &j) {
+             const std::size_t i = j.AddDfm("base", {103});
+             j.Edit(i, [](hostsim::ItemData &d) { d.optionBits = SNAP_OPT_LREP_DESTINATION; });
+             return i;
+         },
+         DfmBaseRemains},
         {"Hyper-V",
          [](Job &j) {
              const std::size_t i = j.Add("svm1", "volA", "hv1", "/vol/volA/lun1");
@@ -195,9 +208,7 @@ Tally Sweep(const Run &run) {
         tally.findings.push_back("clean run:\n" + clean);
     for (int error : {MO_ERR_INVALID_ARGUMENT, MO_ERR_CONNECTION}) {
         for (const CallId &call : calls) {
-            const std::string found = run([&] {
-                sim::FailNth(call.method, call.nth, error, "Injected failure of " + call.method);
-            });
+            const std::string found = run([&] { sweeptest::FailCall(call, error); });
             ++tally.runs;
             if (!RuleFiredAndClear())
                 ++tally.notLanded;
@@ -210,15 +221,16 @@ Tally Sweep(const Run &run) {
 }
 
 TEST(DeleteSweep, EveryItemNotDeletedSaysWhyAndNothingCalledDeletedRemains) {
-    // Without a fault everything but the SnapVault base goes.
+    // Without a fault everything but the SnapVault bases goes.
     std::vector<int> states;
     EXPECT_EQ("", DeleteRun([] {}, &states));
     std::vector<int> expected(DeleteItems().size(), KDSO::SNAP_STATUS_DELETED);
-    expected[2] = KDSO::SNAP_STATUS_DELETE_FAILED;
+    expected[2] = expected[7] = expected[8] = KDSO::SNAP_STATUS_DELETE_FAILED;
     EXPECT_EQ(expected, states);
     const Tally tally = Sweep([](const std::function<void()> &fault) { return DeleteRun(fault); });
     Report("delete sweep", tally);
     EXPECT_GT(tally.runs, 30);
+    EXPECT_EQ(0, tally.notLanded);
     EXPECT_TRUE(tally.findings.empty()) << sweeptest::Joined(tally.findings);
 }
 
@@ -253,6 +265,9 @@ std::string ReconcileRun(const std::function<void()> &fault, std::vector<int> *s
     Job job;
     for (const ReconcileItem &item : ReconcileItems())
         item.add(job);
+    std::vector<std::size_t> errorsBefore;
+    for (std::size_t i = 0; i < ReconcileItems().size(); ++i)
+        errorsBefore.push_back(job.Item(i).Data().errors.size());
     fault();
     const int result = job.Reconcile();
     if (states)
@@ -263,9 +278,8 @@ std::string ReconcileRun(const std::function<void()> &fault, std::vector<int> *s
         const ReconcileItem &item = ReconcileItems()[i];
         const hostsim::ItemData data = job.Item(i).Data();
         const bool gone = data.status == KDSO::SNAP_STATUS_NOT_ON_ARRAY;
-        const bool unlisted = deletetest::CountItemLogsContaining(
-                                  job.Item(i), "Warning:Unable find the snap status for snap:") > 0;
-        const bool saidWhy = (data.errorCode != 0 && !data.errorText.empty()) || unlisted;
+        const bool saidWhy =
+            data.errors.size() > errorsBefore[i] && data.errorCode != 0 && !data.errorText.empty();
         if (gone && item.holdsBackup)
             wrong += std::string("  ") + item.name + " holds its backup, reported absent\n";
         if (saidWhy && data.status != KDSO::SNAP_STATUS_SNAPPED)
@@ -292,6 +306,7 @@ TEST(ReconcileSweep, NothingHoldingABackupIsReportedAbsent) {
         Sweep([](const std::function<void()> &fault) { return ReconcileRun(fault); });
     Report("reconcile sweep", tally);
     EXPECT_GT(tally.runs, 10);
+    EXPECT_EQ(0, tally.notLanded);
     EXPECT_TRUE(tally.findings.empty()) << sweeptest::Joined(tally.findings);
 }
 

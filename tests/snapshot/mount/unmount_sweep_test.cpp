@@ -192,6 +192,7 @@ TEST_P(UnmountSweep, NothingTheMountMadeOutlivesTheUnmount) {
     }
 
     Report(GetParam().name, tally);
+    EXPECT_EQ(0, tally.notLanded);
     EXPECT_EQ("", sweeptest::Joined(tally.findings));
 }
 
@@ -235,6 +236,7 @@ TEST(UnmountSweepOfTheDefaultJob, EveryItemNotUnmountedSaysWhy) {
                                      calls[k].method + "):\n" + wrong);
     }
     Report("DefaultJob", tally);
+    EXPECT_EQ(0, tally.notLanded);
     EXPECT_EQ("", sweeptest::Joined(tally.findings));
 }
 

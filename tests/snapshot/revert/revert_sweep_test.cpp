@@ -204,6 +204,7 @@ TEST_P(RevertSweep, EveryItemNotRevertedSaysWhyAndNothingValidIsLost) {
                                 " broke a rule, " + std::to_string(tally.notLanded) +
                                 " faults that matched no call",
                             tally.findings);
+    EXPECT_EQ(0, tally.notLanded);
     EXPECT_EQ("", sweeptest::Joined(tally.findings));
 }
 

@@ -17,8 +17,8 @@ struct CallId {
 std::size_t LogSize();
 std::vector<CallId> CallsSince(std::size_t first);
 
-// Fails the call (error 13, a text naming the method).
-void FailCall(const CallId &call);
+// Fails the call with the error given and a text naming the method.
+void FailCall(const CallId &call, int error = 13);
 
 // Whether the last fault rule added took effect; then no rule is left.
 bool RuleFiredAndClear();

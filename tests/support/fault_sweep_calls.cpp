@@ -28,8 +28,8 @@ std::vector<CallId> CallsSince(std::size_t first) {
     return calls;
 }
 
-void FailCall(const CallId &call) {
-    sim::FailNth(call.method, call.nth, 13, "Injected failure of " + call.method);
+void FailCall(const CallId &call, int error) {
+    sim::FailNth(call.method, call.nth, error, "Injected failure of " + call.method);
 }
 
 bool RuleFiredAndClear() {
