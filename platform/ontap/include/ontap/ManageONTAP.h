@@ -540,9 +540,10 @@ class ManageONTAP {
     //   a SnapMirror or SnapVault relationship that is not broken off), 52 (volume not
     //   online), 95 (not a read-write volume), 13 (a root volume without allowRootVolume).
     // - InPlaceFileRestoreFromSnap(path, snapName, waitForSplit, reserved): the file or LUN at
-    //   path becomes the snapshot's version; a LUN goes offline. 16 when the snapshot does not
-    //   exist or holds nothing there, 13 when it holds a directory there, 52, 95 as above. The flag and the last
-    //   text change nothing (the restore is done when the call returns).
+    //   path becomes the snapshot's version; a LUN goes offline. Refused, nothing changed: 16
+    //   when the snapshot does not exist or holds no file or LUN there, 13 when it holds a
+    //   directory there (files or LUNs below path), 52, 95 as above. The flag and the last text
+    //   change nothing (the restore is done when the call returns).
     // - GetLunSerialNumber: see the mount section.
     // - MarkLunOnline(path, wasOnline): brings the LUN online; wasOnline says it already was.
     int InPlaceVolumeRestoreFromSnap(const std::string &volume, const std::string &snapName,
