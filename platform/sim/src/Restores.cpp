@@ -30,10 +30,6 @@ bool IsNewerBusyForClone(const Snapshot &snapshot) {
                        });
 }
 
-bool IsEndOf(const Endpoint &end, const Vserver &system, const Volume &volume) {
-    return SameName(end.system, system.name) && end.volume == volume.name;
-}
-
 const Relationship *RelationshipById(const World &world, const std::string &id) {
     for (const Relationship &relationship : world.relationships)
         if (relationship.id == id)
