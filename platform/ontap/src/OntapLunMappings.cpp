@@ -27,10 +27,8 @@ bool GroupMapsOtherLuns(const sim::Vserver &vserver, const std::string &group,
                         const std::string &lunPath) {
     for (const sim::Volume &volume : vserver.volumes)
         for (const sim::Lun &lun : volume.luns)
-            if (lun.path != lunPath)
-                for (const sim::LunMapping &mapping : lun.mappings)
-                    if (mapping.igroup == group)
-                        return true;
+            if (lun.path != lunPath && ontap_detail::MappingTo(lun, group))
+                return true;
     return false;
 }
 
