@@ -5,16 +5,9 @@
 #include "sim/Find.h"
 #include "sim/OsTypes.h"
 
-#include <algorithm>
-
 namespace {
 
 const char *const kUserCreatedOsType = "USERCREATED";
-
-bool HasInitiator(const sim::Igroup &group, const std::string &initiator) {
-    return std::any_of(group.initiators.begin(), group.initiators.end(),
-                       [&](const std::string &each) { return sim::SameName(each, initiator); });
-}
 
 // The group of another OS type that already holds one of the initiators, or null.
 const sim::Igroup *ConflictingGroup(const sim::Vserver &vserver, const std::string &name,
@@ -24,7 +17,7 @@ const sim::Igroup *ConflictingGroup(const sim::Vserver &vserver, const std::stri
         if (group.name == name || group.osType == osType)
             continue;
         for (const std::string &initiator : initiators)
-            if (HasInitiator(group, initiator))
+            if (ontap_detail::Holds(group.initiators, initiator))
                 return &group;
     }
     return nullptr;
@@ -34,18 +27,9 @@ bool GroupMapsOtherLuns(const sim::Vserver &vserver, const std::string &group,
                         const std::string &lunPath) {
     for (const sim::Volume &volume : vserver.volumes)
         for (const sim::Lun &lun : volume.luns)
-            if (lun.path != lunPath)
-                for (const sim::LunMapping &mapping : lun.mappings)
-                    if (mapping.igroup == group)
-                        return true;
+            if (lun.path != lunPath && ontap_detail::MappingTo(lun, group))
+                return true;
     return false;
-}
-
-const sim::LunMapping *MappingTo(const sim::Lun &lun, const std::string &group) {
-    for (const sim::LunMapping &mapping : lun.mappings)
-        if (mapping.igroup == group)
-            return &mapping;
-    return nullptr;
 }
 
 int Refuse(LunIgroupAssign_t &record, int error, const std::string &text) {
@@ -78,10 +62,17 @@ int AssignOne(sim::Vserver &vserver, sim::Lun &lun, LunIgroupAssign_t &record, b
                           "An initiator belongs to initiator group [" + other->name +
                               "] of OS type [" + other->osType + "]");
     }
+    const std::vector<std::string> added =
+        userCreated ? std::vector<std::string>() : record.vInitiators;
+    if (group) {
+        const ontap_detail::MapDecision addition =
+            ontap_detail::DecideAddition(vserver, *group, added);
+        if (addition.error != 0)
+            return Refuse(record, addition.error, addition.text);
+    }
     const std::vector<std::string> initiators =
-        ontap_detail::WithInitiators(group ? group->initiators : std::vector<std::string>(),
-                                     userCreated ? std::vector<std::string>() : record.vInitiators);
-    const sim::LunMapping *mapped = MappingTo(lun, record.sIgroupName);
+        ontap_detail::WithInitiators(group ? group->initiators : std::vector<std::string>(), added);
+    const sim::LunMapping *mapped = ontap_detail::MappingTo(lun, record.sIgroupName);
     const ontap_detail::MapDecision decision =
         mapped ? ontap_detail::MapDecision()
                : ontap_detail::DecideMapping(vserver, lun, record.sIgroupName, initiators, -1);

@@ -70,9 +70,7 @@ int ManageONTAP::AssignLunToInitiator(const std::string &group,
     const FoundLun found = ontap_detail::StartOnLun(call, lunPath);
     if (!found.lun)
         return 0;
-    const auto &mappings = found.lun->mappings;
-    if (std::any_of(mappings.begin(), mappings.end(),
-                    [&](const sim::LunMapping &mapping) { return mapping.igroup == group; }))
+    if (ontap_detail::MappingTo(*found.lun, group))
         return call.Fail(MO_ERR_NAME_IN_USE,
                          "LUN [" + lunPath + "] is already mapped to [" + group + "]");
     const sim::Igroup *existing = sim::FindIgroup(*found.vserver, group);

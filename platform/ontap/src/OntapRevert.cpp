@@ -81,7 +81,7 @@ int ManageONTAP::InPlaceFileRestoreFromSnap(const std::string &path, const std::
                              "]; only files and LUNs can be restored from a snapshot");
     // The snapshot is copied: the restore changes the volume it belongs to.
     const sim::Snapshot source = *snapshot;
-    if (!sim::RestoreFromSnapshot(source, named.volume->name, *named.volume, inside, text))
+    if (!sim::RestoreFileFromSnapshot(source, named.volume->name, *named.volume, inside, text))
         return call.Fail(MO_ERR_NOT_FOUND, text);
     return call.Succeed();
 }

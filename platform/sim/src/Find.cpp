@@ -121,4 +121,8 @@ std::string VolumeOfLunPath(const std::string &path) {
                        end == std::string::npos ? std::string::npos : end - prefix.size());
 }
 
+bool IsEndOf(const Endpoint &end, const Vserver &system, const Volume &volume) {
+    return SameName(end.system, system.name) && end.volume == volume.name;
+}
+
 } // namespace sim

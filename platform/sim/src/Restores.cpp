@@ -30,10 +30,6 @@ bool IsNewerBusyForClone(const Snapshot &snapshot) {
                        });
 }
 
-bool IsEndOf(const Endpoint &end, const Vserver &system, const Volume &volume) {
-    return SameName(end.system, system.name) && end.volume == volume.name;
-}
-
 const Relationship *RelationshipById(const World &world, const std::string &id) {
     for (const Relationship &relationship : world.relationships)
         if (relationship.id == id)
@@ -98,22 +94,45 @@ bool RestoreLun(const Snapshot &snapshot, const std::string &sourceVolume, Volum
     return true;
 }
 
+bool StartsWith(const std::string &text, const std::string &prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The directory put back as the snapshot holds it; false, with the volume untouched, when
+// the snapshot holds no file below it.
 bool RestoreDirectory(const Snapshot &snapshot, Volume &target, const std::string &inside) {
     const std::string prefix = inside + "/";
-    bool any = false;
+    FileTree saved;
+    for (const auto &file : snapshot.files)
+        if (StartsWith(file.first, prefix))
+            saved.insert(file);
+    if (saved.empty())
+        return false;
     for (auto it = target.files.begin(); it != target.files.end();) {
-        if (it->first.compare(0, prefix.size(), prefix) == 0)
+        if (StartsWith(it->first, prefix))
             it = target.files.erase(it);
         else
             ++it;
     }
-    for (const auto &file : snapshot.files) {
-        if (file.first.compare(0, prefix.size(), prefix) == 0) {
-            target.files[file.first] = file.second;
-            any = true;
-        }
-    }
-    return any;
+    for (const auto &file : saved)
+        target.files[file.first] = file.second;
+    return true;
+}
+
+// The LUN or file at inside put back from the snapshot; false when it holds neither there.
+bool RestoreFileOrLun(const Snapshot &snapshot, const std::string &sourceVolume, Volume &target,
+                      const std::string &inside) {
+    if (RestoreLun(snapshot, sourceVolume, target, inside))
+        return true;
+    auto file = snapshot.files.find(inside);
+    if (file == snapshot.files.end())
+        return false;
+    target.files[inside] = file->second;
+    return true;
+}
+
+std::string HoldsNothing(const Snapshot &snapshot, const std::string &inside) {
+    return "Snapshot [" + snapshot.name + "] holds nothing at [" + inside + "]";
 }
 
 } // namespace
@@ -186,9 +205,19 @@ bool IsDirectoryOnly(const Snapshot &snapshot, const std::string &volume,
         snapshot.files.count(inside))
         return false;
     const std::string prefix = inside + "/";
-    return std::any_of(snapshot.files.begin(), snapshot.files.end(), [&](const auto &file) {
-        return file.first.compare(0, prefix.size(), prefix) == 0;
-    });
+    const std::string lunPrefix = VolumePrefix(volume) + prefix;
+    return std::any_of(snapshot.files.begin(), snapshot.files.end(),
+                       [&](const auto &file) { return StartsWith(file.first, prefix); }) ||
+           std::any_of(snapshot.luns.begin(), snapshot.luns.end(),
+                       [&](const Lun &lun) { return StartsWith(lun.path, lunPrefix); });
+}
+
+bool RestoreFileFromSnapshot(const Snapshot &snapshot, const std::string &sourceVolume,
+                             Volume &target, const std::string &inside, std::string &error) {
+    if (!inside.empty() && RestoreFileOrLun(snapshot, sourceVolume, target, inside))
+        return true;
+    error = HoldsNothing(snapshot, inside);
+    return false;
 }
 
 bool RestoreFromSnapshot(const Snapshot &snapshot, const std::string &sourceVolume, Volume &target,
@@ -198,16 +227,10 @@ bool RestoreFromSnapshot(const Snapshot &snapshot, const std::string &sourceVolu
         target.luns = LunsFor(snapshot.luns, sourceVolume, target);
         return true;
     }
-    if (RestoreLun(snapshot, sourceVolume, target, inside))
+    if (RestoreFileOrLun(snapshot, sourceVolume, target, inside) ||
+        RestoreDirectory(snapshot, target, inside))
         return true;
-    auto file = snapshot.files.find(inside);
-    if (file != snapshot.files.end()) {
-        target.files[inside] = file->second;
-        return true;
-    }
-    if (RestoreDirectory(snapshot, target, inside))
-        return true;
-    error = "Snapshot [" + snapshot.name + "] holds nothing at [" + inside + "]";
+    error = HoldsNothing(snapshot, inside);
     return false;
 }
 

@@ -12,10 +12,6 @@ constexpr int kOnMirrorSource = 254;
 constexpr int kOnVaultSource = 251;
 constexpr int kOnMirrorDestinationFrom9_4 = 1019;
 
-bool IsEnd(const Endpoint &end, const Vserver &system, const Volume &volume) {
-    return SameName(end.system, system.name) && end.volume == volume.name;
-}
-
 bool IsVault(const Relationship &relationship) {
     return relationship.type == 1 || relationship.type == 5;
 }
@@ -31,9 +27,9 @@ int MaxSnapshotsOnVolume(const World &world, const Array &array, const Vserver &
     for (const Relationship &relationship : world.relationships) {
         if (relationship.loadSharing)
             continue;
-        if (IsEnd(relationship.source, system, volume))
+        if (IsEndOf(relationship.source, system, volume))
             limit = std::min(limit, IsVault(relationship) ? kOnVaultSource : kOnMirrorSource);
-        else if (IsEnd(relationship.destination, system, volume) && !IsVault(relationship) &&
+        else if (IsEndOf(relationship.destination, system, volume) && !IsVault(relationship) &&
                  from9_4)
             limit = std::min(limit, kOnMirrorDestinationFrom9_4);
     }

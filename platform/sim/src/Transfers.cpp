@@ -17,6 +17,15 @@ bool PolicySends(const Relationship &relationship, const Snapshot &snapshot) {
     return std::find(labels.begin(), labels.end(), snapshot.snapmirrorLabel) != labels.end();
 }
 
+// The sent LUNs at the destination's paths, unmapped.
+std::vector<Lun> ReceivedLuns(const Snapshot &sent, const std::string &sourceVolume,
+                              const std::string &destination) {
+    std::vector<Lun> luns = LunsInto(sent.luns, sourceVolume, destination);
+    for (Lun &lun : luns)
+        lun.mappings.clear();
+    return luns;
+}
+
 } // namespace
 
 std::string EndpointName(const Endpoint &end) {
@@ -70,21 +79,17 @@ std::string StartTransfer(World &world, Relationship &relationship, const std::s
 
 void ReceiveSnapshot(Volume &destination, const Snapshot &sent, const std::string &sourceVolume,
                      bool activeToo) {
+    const std::vector<Lun> received = ReceivedLuns(sent, sourceVolume, destination.name);
     if (!FindSnapshot(destination, sent.name)) {
         Snapshot copy = sent;
         copy.owners.clear();
-        copy.luns.clear();
-        for (Lun lun : LunsInto(sent.luns, sourceVolume, destination.name)) {
-            lun.mappings.clear();
-            copy.luns.push_back(lun);
-        }
+        copy.luns = received;
         destination.snapshots.push_back(copy);
     }
     if (!activeToo)
         return;
     destination.files = sent.files;
-    destination.luns =
-        LunsFor(FindSnapshot(destination, sent.name)->luns, destination.name, destination);
+    destination.luns = LunsFor(received, destination.name, destination);
 }
 
 Relationship *FindRelationshipTo(World &world, const std::string &path) {

@@ -102,6 +102,72 @@ TEST_F(OntapArrayRules, ALunReachesAnInitiatorThroughOneGroupOnly) {
     EXPECT_EQ((std::vector<std::string>{"g1:0", "g5:0"}), GroupsOf("/vol/vol1/l1"));
 }
 
+TEST_F(OntapArrayRules, InitiatorsAddedToAGroupFollowTheRulesForEveryLunItMaps) {
+    // kB sees l2 at id 1 through g2. g6 (kC) maps l2 at 5; g7 (kD) maps l3 at 1; l4 unmapped.
+    const std::string kC = "iqn.1991-05.com.example:c";
+    const std::string kD = "iqn.1991-05.com.example:d";
+    const std::string kE = "iqn.1991-05.com.example:e";
+    sim::Builder()
+        .Cluster("c1")
+        .Vserver("svm1")
+        .Igroup("g6", "iscsi", "linux", {kC})
+        .Igroup("g7", "iscsi", "linux", {kD})
+        .Volume("vol1")
+        .Lun("l2")
+        .Map("g6", 5)
+        .Lun("l3")
+        .Map("g7", 1)
+        .Lun("l4");
+    const auto state = [] {
+        sim::Lock lock(sim::WorldMutex());
+        std::vector<std::string> listed;
+        for (const sim::Igroup &group : Svm1().igroups) {
+            listed.push_back(group.name + ":");
+            for (const std::string &initiator : group.initiators)
+                listed.back() += " " + initiator;
+        }
+        for (const sim::Lun &lun : sim::FindVolume(Svm1(), "vol1")->luns)
+            for (const sim::LunMapping &mapping : lun.mappings)
+                listed.push_back(lun.path + "@" + mapping.igroup + ":" +
+                                 std::to_string(mapping.lunId));
+        return listed;
+    };
+    struct Case {
+        const char *why;
+        std::string group;
+        std::vector<std::string> initiators;
+        std::string lun;
+        int error;
+    } cases[] = {
+        {"kB would see l2 through g2 and g6", "g6", {kB}, "/vol/vol1/l4", MO_ERR_NAME_IN_USE},
+        {"the same, l2 mapped to g6 already", "g6", {kC, kB}, "/vol/vol1/l2", MO_ERR_NAME_IN_USE},
+        {"kB would see id 1 twice (l2, l3)", "g7", {kB}, "/vol/vol1/l4", MO_ERR_INVALID_ARGUMENT},
+        {"the same, l3 mapped to g7 already", "g7", {kB}, "/vol/vol1/l3", MO_ERR_INVALID_ARGUMENT},
+        {"kA too: id 1 through g2", "g7", {kE, kA}, "/vol/vol1/l3", MO_ERR_INVALID_ARGUMENT},
+    };
+    const std::vector<std::string> before = state();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<LunIgroupAssign_t> records{Record(c.group, "linux", c.initiators)};
+        ASSERT_EQ(1, ontap.AssignLunToInitiator(records, c.lun));
+        EXPECT_EQ(c.error, records[0].iError) << records[0].sErrorMsg;
+        EXPECT_EQ(before, state());
+    }
+    std::vector<LunIgroupAssign_t> records{Record("g6", "linux", {kB})};
+    ASSERT_EQ(1, ontap.AssignLunToInitiator(records, "/vol/vol1/l4"));
+    EXPECT_EQ("LUN [/vol/vol1/l2] is already mapped to initiator [" + kB +
+                  "] through initiator group [g2]",
+              records[0].sErrorMsg);
+
+    // An initiator that sees none of the group's LUNs or ids is added; one held stays once.
+    records = {Record("g7", "linux", {kD, kE})};
+    ASSERT_EQ(1, ontap.AssignLunToInitiator(records, "/vol/vol1/l3"));
+    EXPECT_EQ(0, records[0].iError) << records[0].sErrorMsg;
+    EXPECT_EQ(1, records[0].iLunId);
+    sim::Lock lock(sim::WorldMutex());
+    EXPECT_EQ((std::vector<std::string>{kD, kE}), sim::FindIgroup(Svm1(), "g7")->initiators);
+}
+
 TEST_F(OntapArrayRules, ALunIdIsUniquePerInitiatorAcrossGroups) {
     // kA sees id 0 through g1 and id 1 through g2: the lowest id free for g1 is 2.
     int lunId = -1;

@@ -201,6 +201,54 @@ TEST_F(OntapRevert, SingleFileAndLunRestoresRefuseADirectory) {
     EXPECT_EQ(MO_ERR_NOT_FOUND, svm.GetLastError());
 }
 
+TEST_F(OntapRevert, ARefusedSingleFileRestoreLeavesTheVolumeAlone) {
+    // s4 holds directory /lq with LUN lq/l2 only; made after it: /lq/note and /newdir/a.txt.
+    sim::Builder()
+        .Cluster("c1")
+        .Vserver("svm1")
+        .Volume("v1")
+        .Lun("lq/l2", sim::kGiB, "lq-lun")
+        .Snapshot("s4")
+        .File("/lq/note", "kept")
+        .File("/newdir/a.txt", "live");
+    const auto files = [] {
+        return OnVolume("svm1", "v1", [](sim::Volume &v) { return v.files; });
+    };
+    const auto luns = [] {
+        return OnVolume("svm1", "v1", [](sim::Volume &v) {
+            std::vector<std::string> listed;
+            for (const sim::Lun &lun : v.luns)
+                listed.push_back(lun.path + "=" + lun.contents + (lun.online ? "+" : "-"));
+            return listed;
+        });
+    };
+    const sim::FileTree filesBefore = files();
+    const std::vector<std::string> lunsBefore = luns();
+    struct Case {
+        const char *path;
+        const char *snapshot;
+        int error;
+    } cases[] = {
+        {"/vol/v1/newdir", "s1", MO_ERR_NOT_FOUND},       // not in the snapshot at all
+        {"/vol/v1/newdir", "s4", MO_ERR_NOT_FOUND},       //
+        {"/vol/v1/lq", "s4", MO_ERR_INVALID_ARGUMENT},    // a directory holding only a LUN
+        {"/v1/lq", "s4", MO_ERR_INVALID_ARGUMENT},        // the same by its junction path
+        {"/vol/v1/d", "s2", MO_ERR_INVALID_ARGUMENT},     // a directory holding files
+        {"/vol/v1/lq/none", "s4", MO_ERR_NOT_FOUND},      //
+        {"/vol/v1/newdir/a.txt", "s4", MO_ERR_NOT_FOUND}, // a file made after the snapshot
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + "@" + c.snapshot);
+        EXPECT_EQ(0, svm.InPlaceFileRestoreFromSnap(c.path, c.snapshot, false, ""));
+        EXPECT_EQ(c.error, svm.GetLastError());
+        EXPECT_EQ(filesBefore, files());
+        EXPECT_EQ(lunsBefore, luns());
+    }
+    // The LUN below the directory is restored by its own path.
+    ASSERT_EQ(1, svm.InPlaceFileRestoreFromSnap("/vol/v1/lq/l2", "s4", false, ""));
+    EXPECT_EQ(filesBefore, files());
+}
+
 TEST_F(OntapRevert, RevertOverNewerRelationshipBasesIsRefused) {
     std::vector<SVSMRelationshipInfo> relationships;
     ASSERT_EQ(1, filer.GetVaultMirrorRelationsInfo(relationships, "src"));

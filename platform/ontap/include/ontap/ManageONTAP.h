@@ -51,8 +51,9 @@
 // - Threads: each operation takes the world's lock; one object is used by one thread at a time,
 //   different objects from different threads.
 // - Refusals as ONTAP's (the sections below give each call's): a LUN reaches an initiator
-//   through at most one initiator group and a LUN id is unique per initiator; no two mapped
-//   LUNs of a vserver share a serial number; LUN and initiator-group OS types come from ONTAP's
+//   through at most one initiator group and a LUN id is unique per initiator; a serial number
+//   is not set on a LUN while another mapped LUN of the vserver has it (LunSetSerialNumber;
+//   mapping does not look at serials); LUN and initiator-group OS types come from ONTAP's
 //   lists (sim/OsTypes.h); a volume is not restored over newer SnapMirror or SnapVault base
 //   snapshots (the calls have no force flag); single-file restore takes files and LUNs, not
 //   directories; a volume in relationships holds fewer snapshots (sim/SnapshotLimits.h); and
@@ -355,7 +356,8 @@ class ManageONTAP {
     //   when the snapshot holds neither. existed: a LUN was already at clonePath (1).
     // - LunSetSerialNumber(lunPath, serial): sets the LUN's serial (13 unless 12 printable
     //   characters; 16 no LUN; 17 another mapped LUN of the vserver has that serial, also one
-    //   that sim::ClaimNextSerial let take it at that moment). GetLunSerialNumber(lunPath, serial): reads it (16 no LUN).
+    //   that sim::ClaimNextSerial let take it at that moment). GetLunSerialNumber(lunPath,
+    //   serial): reads it (16 no LUN).
     // - AssignLunToInitiator(groups, lunPath): for each record in order: a group of that name
     //   is used when it exists (initiators missing from it are added), otherwise it is made
     //   with the record's initiators, OS type and protocol (iSCSI or FC by bIsIscsi); a record
@@ -364,7 +366,10 @@ class ManageONTAP {
     //   initiator already belongs to another group of another OS type; such a record changes
     //   nothing. Error 13 when a group to make (or retype) has an OS type off the initiator-
     //   group list (sim/OsTypes.h); 17 when the LUN is already mapped to one of the group's
-    //   initiators (after the record's are added) through another group. Otherwise the LUN is
+    //   initiators (after the record's are added) through another group. Initiators the record
+    //   adds to an existing group are checked against every LUN mapped to that group: 17 when
+    //   an added initiator already sees one of them through another group, 13 when it sees
+    //   another LUN at one of their ids; such a record changes nothing. Otherwise the LUN is
     //   mapped to the group (a mapping it has already is kept) with the lowest LUN id that none
     //   of the group's initiators sees through any group, given in iLunId. The call succeeds (1)
     //   once the LUN is found, whatever the records' outcomes: each record tells its own.
@@ -540,9 +545,10 @@ class ManageONTAP {
     //   a SnapMirror or SnapVault relationship that is not broken off), 52 (volume not
     //   online), 95 (not a read-write volume), 13 (a root volume without allowRootVolume).
     // - InPlaceFileRestoreFromSnap(path, snapName, waitForSplit, reserved): the file or LUN at
-    //   path becomes the snapshot's version; a LUN goes offline. 16 when the snapshot does not
-    //   exist or holds nothing there, 13 when it holds a directory there, 52, 95 as above. The flag and the last
-    //   text change nothing (the restore is done when the call returns).
+    //   path becomes the snapshot's version; a LUN goes offline. Refused, nothing changed: 16
+    //   when the snapshot does not exist or holds no file or LUN there, 13 when it holds a
+    //   directory there (files or LUNs below path), 52, 95 as above. The flag and the last text
+    //   change nothing (the restore is done when the call returns).
     // - GetLunSerialNumber: see the mount section.
     // - MarkLunOnline(path, wasOnline): brings the LUN online; wasOnline says it already was.
     int InPlaceVolumeRestoreFromSnap(const std::string &volume, const std::string &snapName,

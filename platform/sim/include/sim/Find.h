@@ -30,6 +30,10 @@ Snapshot *FindSnapshot(Volume &volume, const std::string &name);
 Lun *FindLun(Vserver &vserver, const std::string &path);
 Igroup *FindIgroup(Vserver &vserver, const std::string &name);
 
+// Whether the relationship end is that volume of that system (7-mode filer unit or vserver,
+// its name compared without regard to case).
+bool IsEndOf(const Endpoint &end, const Vserver &system, const Volume &volume);
+
 // The volume named by the second component of "/vol/<volume>/..." ("" when none).
 std::string VolumeOfLunPath(const std::string &path);
 

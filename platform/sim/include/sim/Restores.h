@@ -21,7 +21,8 @@
 //   newer base with the rest and is re-established on a common snapshot (ResyncMirror,
 //   Baselines.h).
 // - A file restore copies the snapshot's version over the live one. A directory restore puts
-//   the directory back as the snapshot holds it: its files come back and files made since go.
+//   the directory back as the snapshot holds it: its files come back and files made since go;
+//   a directory the snapshot holds no file below is refused and the live one left alone.
 //   Only the restores management servers run take directories: the array's single-file
 //   restore (InPlaceFileRestoreFromSnap) takes files and LUNs and refuses a directory, as
 //   ONTAP's does (IsDirectoryOnly).
@@ -56,13 +57,20 @@ bool RevertVolume(const World &world, const Vserver &system, Volume &volume,
                   const std::string &snapshot, std::string &error);
 
 // True when inside names neither a LUN nor a file of the snapshot (of a volume of that name)
-// but a directory holding some: the array's single-file restore refuses it.
+// but a directory holding some files or LUNs: the array's single-file restore refuses it.
 bool IsDirectoryOnly(const Snapshot &snapshot, const std::string &volume,
                      const std::string &inside);
 
+// The single-file restore: the file or LUN at inside (never a directory, never the whole
+// volume) of target put back from the snapshot, which belongs to a volume named sourceVolume.
+// False with error, target untouched, when the snapshot holds no file or LUN there.
+bool RestoreFileFromSnapshot(const Snapshot &snapshot, const std::string &sourceVolume,
+                             Volume &target, const std::string &inside, std::string &error);
+
 // Restores inside ("" the whole volume, else a file, a LUN or a directory of the volume) of
 // target from the snapshot, which belongs to a volume named sourceVolume (target's own name
-// for a snapshot of its own). False with error when the snapshot holds nothing at inside.
+// for a snapshot of its own). False with error, target untouched, when the snapshot holds
+// nothing at inside (a directory counts when the snapshot holds files below it).
 bool RestoreFromSnapshot(const Snapshot &snapshot, const std::string &sourceVolume, Volume &target,
                          const std::string &inside, std::string &error);
 
