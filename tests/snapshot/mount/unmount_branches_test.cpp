@@ -135,8 +135,8 @@ TEST(UnmountLunVolumeClone, StaysWhileItHoldsWhatTheRuleKeeps) {
 }
 
 // The LUNs of the volume clone cannot be listed: it may hold another mount's LUN clones, so it
-// stays, and the item, unmounted, says so.
-TEST(UnmountLunVolumeClone, UnlistableCloneStaysAndIsSaid) {
+// stays, and the item is not called unmounted; the next unmount removes the clone.
+TEST(UnmountLunVolumeClone, UnlistableCloneStaysAndTheItemFails) {
     BackedUpJob backup({mounttest::kClusterLun});
     Dedicated(backup);
     SetRegInt("bDoNotCloneLunInVolumeClone", "0");
@@ -144,14 +144,17 @@ TEST(UnmountLunVolumeClone, UnlistableCloneStaysAndIsSaid) {
     const Names clones = mounttest::CloneVolumesOf("svm1");
     ASSERT_EQ(1u, clones.size());
     sim::FailNext("GetLunsInfo", 13, "busy");
-    EXPECT_EQ(0, unmounttest::Unmount(backup));
-    EXPECT_EQ(kUnmapped, backup[0].Status());
+    EXPECT_EQ(1, unmounttest::Unmount(backup));
+    EXPECT_EQ(kUnmapFailed, backup[0].Status());
     EXPECT_EQ(clones, mounttest::CloneVolumesOf("svm1"));
     EXPECT_EQ(HOST_ERR_NAS_UNMOUNT_FAILED, backup[0].Data().errorCode);
     EXPECT_EQ("Warning: the LUNs of volume clone [" + clones[0] +
                   "] could not be listed; the volume clone is left on file server [svm1]. "
                   "Error[busy]",
               backup[0].ErrorText());
+    EXPECT_EQ(0, unmounttest::Unmount(backup));
+    EXPECT_EQ(kUnmapped, backup[0].Status());
+    EXPECT_TRUE(mounttest::CloneVolumesOf("svm1").empty());
 }
 
 // The first call of the unmount fails: the array's mode, which decides every name, cannot be
