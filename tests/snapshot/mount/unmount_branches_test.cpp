@@ -268,8 +268,9 @@ TEST(UnmountFailures, ItemsFailingBeforeTheirArrayIsAskedSayWhy) {
     }
 }
 
-// A native export that cannot be removed ends the loop: 60003 with the array's text, and the
-// next item is not touched (its clone and state stay; it is told why).
+// A native export that cannot be removed ends the loop: 60003 naming the step, the export and
+// the array's text, and the next item is not touched (its clone and state stay; it is told
+// why).
 TEST(UnmountFailures, NativeExportRemovalFailureEndsTheLoop) {
     BackedUpJob backup({mounttest::kFilerNative, mounttest::kFilerNfs});
     ASSERT_EQ(0, backup.Mount());
@@ -281,7 +282,9 @@ TEST(UnmountFailures, NativeExportRemovalFailureEndsTheLoop) {
     EXPECT_EQ(1, unmounttest::Unmount(backup));
     EXPECT_EQ(kUnmapFailed, backup[0].Status());
     EXPECT_EQ(HOST_ERR_NAS_UNMOUNT_FAILED, backup[0].Data().errorCode);
-    EXPECT_EQ("export busy", backup[0].ErrorText());
+    EXPECT_EQ("Error:Unable to delete native export [/vol/" + clones[0] +
+                  "/exp] on file server [filer7]. Error[export busy]",
+              backup[0].ErrorText());
     EXPECT_EQ(nfsState, backup[1].Status());
     EXPECT_EQ(HOST_ERR_NAS_UNMOUNT_FAILED, backup[1].Data().errorCode);
     EXPECT_EQ("Not unmounted: the unmount stopped at item [1], whose unmount failed.",
