@@ -59,7 +59,7 @@ bool DetectLocalGroup(MountCall &call, MountItem &mount) {
     } else if (!call.loggedIn) {
         const std::string text = NotLoggedInText(call.host.localName, mount.array.sArrayName);
         if (!call.vmware) {
-            FailItem(item, HOST_ERR_INITIATORS_NOT_LOGGED_IN, text);
+            FailItem(call, item, HOST_ERR_INITIATORS_NOT_LOGGED_IN, text);
             return false;
         }
         item->LogMessage(2, kMapTag, "%s", "Continuing mount to only the ESX host.");
@@ -87,7 +87,7 @@ bool DetectEsxGroup(MountCall &call, MountItem &mount) {
         return false;
     }
     if (!loggedIn) {
-        FailItem(item, HOST_ERR_INITIATORS_NOT_LOGGED_IN,
+        FailItem(call, item, HOST_ERR_INITIATORS_NOT_LOGGED_IN,
                  NotLoggedInText(call.host.name, mount.array.sArrayName));
         return false;
     }

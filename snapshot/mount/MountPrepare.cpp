@@ -105,7 +105,7 @@ bool ReadSourceAndRequest(MountCall &call, MountItem &mount) {
     }
     int source = 0;
     if (item->GetValue(KDSO::GET_VALUE_VOLSNAP_OP_SOURCE, &source) == 1) {
-        FailItem(item, HOST_ERR_NAS_MOUNT_FAILED,
+        FailItem(call, item, HOST_ERR_NAS_MOUNT_FAILED,
                  "Error: Failed to determine mount request source. Volume:[" + mount.volume +
                      "], Snap:[" + mount.snapName + "] for path [" + mount.sourceDevice + "]");
         return false;

@@ -8,6 +8,7 @@
 #include "identify/HostInitiators.h"
 #include "identify/LunCloneNames.h"
 #include "kd/EvDebug.h"
+#include "snapshot/mount/LunCloneRemoval.h"
 #include "snapshot/mount/MountNames.h"
 #include "snapshot/mount/UnmountCall.h"
 
@@ -79,15 +80,8 @@ LunRemoval Unmap(UnmountCall &call, UnmountItem &mount, const LunCloneLocation &
 LunRemoval DeleteLunClone(UnmountCall &call, UnmountItem &mount, const LunCloneLocation &clone) {
     if (mount.tesselSecondary)
         return LunRemoval::Removed;
-    int deleted = 0;
-    if (mount.cloneFromFile) {
-        mount.item->LogMessage(1, kUnmapTag, "%s", "This is lrep cmode trying unclone from a file");
-        deleted = call.ontap.UncloneLunFromAFileUsingSnap(clone.volume, mount.snapName, clone.path,
-                                                          "Data");
-    } else {
-        deleted = call.ontap.UncloneLunFromSnap(clone.volume, mount.snapName, clone.path);
-    }
-    if (deleted == 1)
+    if (DeleteLunCloneOfSnap(call.ontap, clone.volume, mount.snapName, clone.path,
+                             mount.cloneFromFile, mount.item, kUnmapTag) == 1)
         return LunRemoval::Removed;
     int error = 0;
     const std::string text = UnmountArrayError(call.ontap, &error);

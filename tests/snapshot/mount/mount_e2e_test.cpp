@@ -296,7 +296,17 @@ TEST(MountEndToEnd, ItemsNotMountedSayWhy) {
          },
          0,
          kMapFailed,
-         HOST_ERR_NAS_MOUNT_FAILED,
+         HOST_ERR_LUN_CLONE_FAILED,
+         "Error:Unable to get the devicelist before the clone operation for host [client1]"},
+        {"a code the host left from an earlier phase",
+         {kClusterLun},
+         [](BackedUpJob &b) {
+             b[0].Update([](hostsim::ItemData &d) { d.errorCode = HOST_ERR_SNAPSHOT_FAILED; });
+             b.job.util.Script().Push(hostsim::Op::getDeviceNames, hostsim::Answer::Fail());
+         },
+         0,
+         kMapFailed,
+         HOST_ERR_LUN_CLONE_FAILED,
          "Error:Unable to get the devicelist before the clone operation for host [client1]"},
         {"cluster export policy refused",
          {kClusterNfs},
