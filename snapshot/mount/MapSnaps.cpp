@@ -206,7 +206,8 @@ int MapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, K
             const int codeBefore = items[i]->GetErrorCode();
             MountItem mount(items[i]);
             end.failed = !MountOneItem(call, mount);
-            // A code set here by a step that does not go through FailItem changes the item's.
+            // A code set by a step outside this folder (which does not note it) changes the
+            // item's.
             if (call.reasonSet || items[i]->GetErrorCode() != codeBefore)
                 call.reasonGiven.insert(items[i]);
         }
@@ -252,10 +253,14 @@ int CloneFailureCode(int arrayError, int otherCode) {
     }
 }
 
-void FailItem(MountCall &call, KDSO::SnapInfo *item, int code, const std::string &text) {
-    item->LogMessage(2, kMapTag, "%s", text.c_str());
+void SetReason(MountCall &call, KDSO::SnapInfo *item, int code, const std::string &text) {
     item->SetErrorCode(code, text.c_str());
     call.reasonSet = true;
+}
+
+void FailItem(MountCall &call, KDSO::SnapInfo *item, int code, const std::string &text) {
+    item->LogMessage(2, kMapTag, "%s", text.c_str());
+    SetReason(call, item, code, text);
 }
 
 void NoteFailure(MountCall &call, KDSO::SnapInfo *item, const std::string &text) {

@@ -66,7 +66,7 @@ struct MountCall {
 
     // Why the item the walk ended at failed, for a step that sets no code of its own.
     std::string failureText;
-    // The current item was given its code and text by this call (FailItem), and the items
+    // The current item was given its code and text by this call (SetReason), and the items
     // that were: a code the host left from an earlier phase is no reason of this call.
     bool reasonSet = false;
     std::set<KDSO::SnapInfo *> reasonGiven;
@@ -148,8 +148,9 @@ struct MountItem {
 // The host code of a failed clone: 34 60521, 33 60520, 2 60522, 8 60517, else otherCode.
 int CloneFailureCode(int arrayError, int otherCode);
 
-// Sets the item's error code and text, logs the text on the item at level 2 and notes that
-// this call gave the item its reason.
+// Sets the item's error code and text and notes that this call gave the item its reason.
+void SetReason(MountCall &call, KDSO::SnapInfo *item, int code, const std::string &text);
+// SetReason, with the text logged on the item at level 2.
 void FailItem(MountCall &call, KDSO::SnapInfo *item, int code, const std::string &text);
 // Logs the text on the item at level 2 and keeps it as the reason the call gives the item
 // when its failed step set no code.

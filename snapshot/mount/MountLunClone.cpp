@@ -151,15 +151,15 @@ bool ChangeIdentity(MountCall &call, MountItem &mount, const LunClone &clone) {
     if (mount.newSerial) {
         std::string serial;
         if (!FormatSerialNumber(serial, mount.snapName, call.jobId)) {
-            item->SetErrorCode(HOST_ERR_NEW_SERIAL_FAILED,
-                               "Unable to format new serial number from snap name.");
+            SetReason(call, item, HOST_ERR_NEW_SERIAL_FAILED,
+                      "Unable to format new serial number from snap name.");
             return false;
         }
         if (call.ontap.LunSetSerialNumber(clone.path, serial) != 1) {
             std::string text;
             call.ontap.GetLastError(text);
             item->ReportMessage(2, text.c_str());
-            item->SetErrorCode(HOST_ERR_NEW_SERIAL_FAILED, text.c_str());
+            SetReason(call, item, HOST_ERR_NEW_SERIAL_FAILED, text.c_str());
             return false;
         }
     }
@@ -229,7 +229,7 @@ bool AssignToGroups(MountCall &call, MountItem &mount, const std::string &cloneP
         if (record.iError != 0)
             text += "-[" + record.sErrorMsg + "] ";
     mount.item->ReportMessage(2, text.c_str());
-    mount.item->SetErrorCode(HOST_ERR_LUN_CLONE_MAP_FAILED, text.c_str());
+    SetReason(call, mount.item, HOST_ERR_LUN_CLONE_MAP_FAILED, text.c_str());
     return false;
 }
 

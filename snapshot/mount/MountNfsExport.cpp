@@ -292,11 +292,11 @@ bool MountNfsExport(MountCall &call, MountItem &mount) {
     KDSO::SnapInfo *item = mount.item;
     std::set<std::string> addresses;
     if (!ExportAddresses(call, addresses)) {
-        item->SetErrorCode(HOST_ERR_VOLUME_CLONE_FAILED,
-                           ("Unable to get IP address list for host:[" + call.host.name +
-                            "]. Please make sure that the host is resolvable and reachable from "
-                            "this machine.")
-                               .c_str());
+        SetReason(call, item, HOST_ERR_VOLUME_CLONE_FAILED,
+                  ("Unable to get IP address list for host:[" + call.host.name +
+                   "]. Please make sure that the host is resolvable and reachable from "
+                   "this machine.")
+                      .c_str());
         return false;
     }
     std::string listed;
