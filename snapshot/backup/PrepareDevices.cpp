@@ -6,6 +6,7 @@
 #include "host/HostVocabulary.h"
 #include "kd/EvDebug.h"
 #include "kd/KdSleep.h"
+#include "snapshot/ItemsNotReached.h"
 #include "snapshot/PresentItems.h"
 #include "snapshot/backup/PrepareDevice.h"
 #include "snapshot/backup/VolumePhase.h"
@@ -16,38 +17,40 @@
 namespace {
 
 // The devices after the one that ended the call are not prepared: each is marked so and told
-// where preparation stopped. The mark matters: a device left at the host's state would be
-// snapped under whatever location an earlier job left on it, so that two backups would share
-// one snapshot name.
-void ReportNotReached(KDSO::SnapInfo **items, std::int16_t failed, std::int16_t count,
+// where preparation stopped (failed is its index in the host's list). The mark matters: a
+// device left at the host's state would be snapped under whatever location an earlier job left
+// on it, so that two backups would share one snapshot name.
+void ReportNotReached(KDSO::SnapInfo **items, std::int16_t count, int failed,
                       const std::string &device) {
-    const std::string text = device.empty()
-                                 ? "Not prepared: preparation stopped at item [" +
-                                       std::to_string(failed + 1) +
-                                       "] of the job, whose source device could not be read."
-                                 : "Not prepared: preparation stopped at device [" + device + "].";
-    for (std::int16_t i = static_cast<std::int16_t>(failed + 1); i < count; ++i) {
-        items[i]->SetStatus(KDSO::SNAP_STATUS_PREPARE_FAILED);
-        ReportFailure(items[i], HOST_ERR_SNAPSHOT_FAILED, text);
-    }
+    const std::string text =
+        device.empty() ? "Not prepared: preparation stopped at " + HostItemNumber(failed) +
+                             " of the job, whose source device could not be read."
+                       : "Not prepared: preparation stopped at device [" + device + "].";
+    ReportItemsNotReached(
+        items, count, failed,
+        {nullptr, HOST_ERR_SNAPSHOT_FAILED, text, KDSO::SNAP_STATUS_PREPARE_FAILED});
 }
 
-// The device phase over the items in order, then, when no device failed, the volume phase.
-void PrepareItems(PrepareCallState &call, KDSO::SnapInfo **items, std::int16_t count) {
+// The device phase over the host's items in order (null entries passed over), then, when no
+// device failed, the volume phase over the present ones.
+void PrepareItems(PrepareCallState &call, KDSO::SnapInfo **hostItems, std::int16_t count,
+                  std::vector<KDSO::SnapInfo *> &items) {
     EvDebug log;
     log.DebugLvl(kPrepareTag, 0, call.jobId, "Preparing [%d] devices for NetApp snapshot.",
-                 static_cast<int>(count));
-    for (std::int16_t i = 0; i < count; ++i) {
+                 static_cast<int>(items.size()));
+    for (std::int16_t i = 0; hostItems && i < count; ++i) {
+        if (!hostItems[i])
+            continue;
         std::string device;
-        const DeviceOutcome outcome = PrepareDevice(call, items[i], items[0], device);
+        const DeviceOutcome outcome = PrepareDevice(call, hostItems[i], items[0], device);
         if (outcome == DeviceOutcome::Failed) {
-            ReportNotReached(items, i, count, device);
+            ReportNotReached(hostItems, count, i, device);
             return;
         }
         if (outcome == DeviceOutcome::Prepared)
             ++call.preparedCount;
     }
-    RunVolumePhase(call, items, count);
+    RunVolumePhase(call, items.data(), static_cast<std::int16_t>(items.size()));
 }
 
 int PrepareDevices(KDSO::SnapInfo **hostItems, std::int16_t count, KDSO::KDOSUtil *util) {
@@ -64,7 +67,7 @@ int PrepareDevices(KDSO::SnapInfo **hostItems, std::int16_t count, KDSO::KDOSUti
     HostBuffer buffer;
     PrepareCallState call(util, jobId, startTime, arrayCache, connections, buffer);
     if (AllocateWorkBuffer(buffer, kPrepareTag, jobId, kAllocFailedText))
-        PrepareItems(call, items.data(), static_cast<std::int16_t>(items.size()));
+        PrepareItems(call, hostItems, count, items);
     buffer.Reset();
     const int result = ComputeResultCode(call.preparedCount, count);
     if (call.registrationAttempted)

@@ -7,7 +7,7 @@
 #include "identify/DfmSnapLocation.h"
 #include "identify/SnapLocation.h"
 #include "kd/EvDebug.h"
-#include "snapshot/PresentItems.h"
+#include "snapshot/ItemsNotReached.h"
 #include "snapshot/delete/DeleteItemLocation.h"
 #include "snapshot/delete/DeleteOutcome.h"
 
@@ -250,30 +250,27 @@ bool Visit(ReconcileCall &call, KDSO::SnapInfo *item, std::int16_t count, bool f
     return ReconcileOne(call, item);
 }
 
-// The items after the one whose location ended the loop keep their state, and say why they
-// were not checked.
-void ReportNotReached(const std::vector<KDSO::SnapInfo *> &items, std::size_t stopped) {
-    const std::string text = "Not reconciled: the call stopped at item [" +
-                             std::to_string(stopped + 1) +
-                             "], whose snapshot location could not be read.";
-    for (std::size_t i = stopped + 1; i < items.size(); ++i) {
-        items[i]->LogMessage(2, kReconcileTag, "%s", text.c_str());
-        items[i]->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text.c_str());
-    }
-}
-
 int ReconcileSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util,
                    KDUint64 jobId) {
     NAArrayInfoCache arrayCache(jobId);
     NAConnectionObjectCache connections(jobId, util, &arrayCache);
     ReconcileCall call{jobId, util, arrayCache, connections, {}};
-    // Null entries of the host's array are passed over; they count as not reconciled.
-    const std::vector<KDSO::SnapInfo *> present = PresentItems(items, count);
-    for (std::size_t i = 0; i < present.size(); ++i)
-        if (!Visit(call, present[i], count, i == 0)) {
-            ReportNotReached(present, i);
+    // Null entries of the host's array are passed over; they count as not reconciled. The
+    // items after the one whose location ended the loop keep their state, and say why they
+    // were not checked.
+    bool first = true;
+    for (int i = 0; items && i < count; ++i) {
+        if (!items[i])
+            continue;
+        if (!Visit(call, items[i], count, first)) {
+            ReportItemsNotReached(items, count, i,
+                                  {kReconcileTag, HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+                                   "Not reconciled: the call stopped at " + HostItemNumber(i) +
+                                       ", whose snapshot location could not be read."});
             break;
         }
+        first = false;
+    }
     const int result = ComputeResultCode(call.reconciled, count);
     DebugWaitFor("reconcile.debug");
     return result;

@@ -5,6 +5,7 @@
 #include "host/HostVocabulary.h"
 #include "host/SettingsReaders.h"
 #include "kd/EvDebug.h"
+#include "snapshot/ItemsNotReached.h"
 #include "snapshot/mount/MountPersistence.h"
 #include "snapshot/mount/MountSteps.h"
 
@@ -109,23 +110,26 @@ struct WalkEnd {
     bool cutShort = false; // an unexpected error stopped the call there (at -1: after the walk)
 };
 
-std::string ItemIndex(int index) {
-    return "item [" + std::to_string(index + 1) + "]";
-}
-
 std::string CutShortAt(const WalkEnd &end) {
     return "the mount call was cut short by an unexpected error " +
            (end.at < 0 ? std::string("while it waited for the host's devices")
-                       : "at " + ItemIndex(end.at));
+                       : "at " + HostItemNumber(end.at));
 }
 
-// The reason given to an item the call left unmounted that has none of its own.
+// The reason given to an item the walk reached that the call left unmounted without a reason
+// of this call's own.
 std::string UnmountedReason(const MountCall &call, const WalkEnd &end, int index,
                             bool cloneQueued) {
-    if (end.cutShort && end.at >= 0 && index >= end.at)
+    KDSO::SnapInfo *item = call.items[index];
+    if (end.cutShort && index == end.at && !cloneQueued &&
+        item->GetStatus() == KDSO::SNAP_STATUS_CLONE_UNMAPPED) {
+        const auto left = call.clonesLeft.find(item);
+        return "Not mounted: " + CutShortAt(end) + "; the LUN clone made for it stays" +
+               (left == call.clonesLeft.end() ? std::string(" on the array.")
+                                              : ": " + left->second + ".");
+    }
+    if (end.cutShort && index == end.at)
         return "Not mounted: " + CutShortAt(end) + ".";
-    if (end.failed && index > end.at)
-        return "Not mounted: the job stopped at " + ItemIndex(end.at) + ", whose mount failed.";
     if (!cloneQueued && !call.failureText.empty())
         return call.failureText;
     if (!cloneQueued)
@@ -134,37 +138,54 @@ std::string UnmountedReason(const MountCall &call, const WalkEnd &end, int index
     if (end.cutShort)
         return made + CutShortAt(end) + ", before its device was found.";
     if (end.failed)
-        return made + "the job stopped at " + ItemIndex(end.at) +
+        return made + "the job stopped at " + HostItemNumber(end.at) +
                ", whose mount failed, before its device was looked for.";
     if (call.nativeExportMounted || call.cifsShareMounted)
         return made + "this call also mounts a native export or a CIFS share, so no host "
                       "device was looked for.";
-    const auto note = call.waitNotes.find(call.items[index]);
+    const auto note = call.waitNotes.find(item);
     return made + "no device of the host showed it within the wait" +
            (note == call.waitNotes.end() ? std::string(".") : ": " + note->second);
 }
 
-// Every item this call did not mount ends in a failure state with a code and a reason: the
-// items the walk never reached get state 11; a LUN item whose clone waits for its device keeps
-// state 7. A code the item already carries (from its failed step, or as the host left it)
-// stays.
+// The code of an item the call left unmounted without a reason of its own: a LUN item's clone
+// that waits for its device was made and mapped; any other LUN item's clone was not made.
+int UnmountedCode(const MountCall &call, KDSO::SnapInfo *item, bool cloneQueued) {
+    if (cloneQueued)
+        return HOST_ERR_LUN_CLONE_MAP_FAILED;
+    const bool lun =
+        call.lunItems.count(item) != 0 || item->GetStatus() == KDSO::SNAP_STATUS_CLONE_UNMAPPED;
+    return lun ? HOST_ERR_LUN_CLONE_FAILED : HOST_ERR_NAS_MOUNT_FAILED;
+}
+
+// Every item this call did not mount ends in a failure state with a code and a reason. The
+// items the walk never reached get state 11; a LUN item whose clone waits for its device, or
+// whose clone could not be removed, keeps state 7. A reason this call gave the item (from its
+// failed step) stays.
 void ReportUnmountedItems(MountCall &call, const WalkEnd &end) {
-    for (int i = 0; i < call.count; ++i) {
+    const int last = end.at < 0 ? call.count - 1 : end.at;
+    for (int i = 0; i <= last; ++i) {
         KDSO::SnapInfo *item = call.items[i];
         if (!item || item->GetStatus() == KDSO::SNAP_STATUS_MAPPED)
             continue;
         bool queued = false;
         for (const CloneInfo &clone : call.pending)
             queued = queued || clone.pSnapInfo == item;
-        const bool reached = end.at < 0 || i <= end.at;
         const bool cutHere = end.cutShort && i == end.at;
-        if (!reached || (cutHere && !queued))
+        if (cutHere && !queued && item->GetStatus() != KDSO::SNAP_STATUS_CLONE_UNMAPPED)
             item->SetStatus(KDSO::SNAP_STATUS_MAP_FAILED);
-        if (reached && !cutHere && item->GetErrorCode() != 0)
+        if (!cutHere && call.reasonGiven.count(item))
             continue;
-        const int code = queued ? HOST_ERR_LUN_CLONE_MAP_FAILED : HOST_ERR_NAS_MOUNT_FAILED;
-        FailItem(item, code, UnmountedReason(call, end, i, queued));
+        FailItem(call, item, UnmountedCode(call, item, queued),
+                 UnmountedReason(call, end, i, queued));
     }
+    if (end.at < 0)
+        return;
+    const std::string text = end.cutShort ? "Not mounted: " + CutShortAt(end) + "."
+                                          : "Not mounted: the job stopped at " +
+                                                HostItemNumber(end.at) + ", whose mount failed.";
+    ReportItemsNotReached(call.items, call.count, end.at,
+                          {kMapTag, HOST_ERR_NAS_MOUNT_FAILED, text, KDSO::SNAP_STATUS_MAP_FAILED});
 }
 
 int MapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, KDUint64 jobId) {
@@ -181,8 +202,14 @@ int MapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, K
                 continue;
             end.at = i;
             call.failureText.clear();
+            call.reasonSet = false;
+            const int codeBefore = items[i]->GetErrorCode();
             MountItem mount(items[i]);
             end.failed = !MountOneItem(call, mount);
+            // A code set by a step outside this folder (which does not note it) changes the
+            // item's.
+            if (call.reasonSet || items[i]->GetErrorCode() != codeBefore)
+                call.reasonGiven.insert(items[i]);
         }
         if (!end.failed) {
             end.at = -1;
@@ -226,9 +253,14 @@ int CloneFailureCode(int arrayError, int otherCode) {
     }
 }
 
-void FailItem(KDSO::SnapInfo *item, int code, const std::string &text) {
-    item->LogMessage(2, kMapTag, "%s", text.c_str());
+void SetReason(MountCall &call, KDSO::SnapInfo *item, int code, const std::string &text) {
     item->SetErrorCode(code, text.c_str());
+    call.reasonSet = true;
+}
+
+void FailItem(MountCall &call, KDSO::SnapInfo *item, int code, const std::string &text) {
+    item->LogMessage(2, kMapTag, "%s", text.c_str());
+    SetReason(call, item, code, text);
 }
 
 void NoteFailure(MountCall &call, KDSO::SnapInfo *item, const std::string &text) {

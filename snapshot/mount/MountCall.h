@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,14 @@ struct MountCall {
 
     // Why the item the walk ended at failed, for a step that sets no code of its own.
     std::string failureText;
+    // The current item was given its code and text by this call (SetReason), and the items
+    // that were: a code the host left from an earlier phase is no reason of this call.
+    bool reasonSet = false;
+    std::set<KDSO::SnapInfo *> reasonGiven;
+    // The items that reached the LUN method.
+    std::set<KDSO::SnapInfo *> lunItems;
+    // The LUN clones a failed mount could not remove, by item: "[path] on file server [x]".
+    std::map<KDSO::SnapInfo *, std::string> clonesLeft;
 
     int successCount = 0;
     bool nativeExportMounted = false;
@@ -139,8 +148,10 @@ struct MountItem {
 // The host code of a failed clone: 34 60521, 33 60520, 2 60522, 8 60517, else otherCode.
 int CloneFailureCode(int arrayError, int otherCode);
 
-// Sets the item's error code and text and logs the text on the item at level 2.
-void FailItem(KDSO::SnapInfo *item, int code, const std::string &text);
+// Sets the item's error code and text and notes that this call gave the item its reason.
+void SetReason(MountCall &call, KDSO::SnapInfo *item, int code, const std::string &text);
+// SetReason, with the text logged on the item at level 2.
+void FailItem(MountCall &call, KDSO::SnapInfo *item, int code, const std::string &text);
 // Logs the text on the item at level 2 and keeps it as the reason the call gives the item
 // when its failed step set no code.
 void NoteFailure(MountCall &call, KDSO::SnapInfo *item, const std::string &text);

@@ -28,8 +28,8 @@ struct SharePaths {
     std::string namespaceBase;
 };
 
-void Fail(const MountItem &mount, const std::string &text) {
-    FailItem(mount.item, HOST_ERR_NAS_MOUNT_FAILED, text);
+void Fail(MountCall &call, const MountItem &mount, const std::string &text) {
+    FailItem(call, mount.item, HOST_ERR_NAS_MOUNT_FAILED, text);
 }
 
 // A cluster path recorded in the namespace: base path "/<vserver>/<clone or volume>" and the
@@ -44,10 +44,11 @@ bool NamespacePaths(MountCall &call, const MountItem &mount, SharePaths &paths) 
             call.ontap.GetLastError(text);
         else
             text = volumes.empty() ? "no volume holds the path" : "the volume has no junction";
-        Fail(mount, "ERROR. Invalid path.[" + mount.path +
-                        "]: unable to read the junction of its "
-                        "volume on file server:[" +
-                        mount.array.sArrayName + "].Error[" + text + "]");
+        Fail(call, mount,
+             "ERROR. Invalid path.[" + mount.path +
+                 "]: unable to read the junction of its "
+                 "volume on file server:[" +
+                 mount.array.sArrayName + "].Error[" + text + "]");
         return false;
     }
     const std::string &junction = volumes[0].sJunctionPath;
@@ -76,7 +77,7 @@ bool PathsOf(MountCall &call, const MountItem &mount, SharePaths &paths) {
         const std::size_t vserverEnd = mount.path.find('/', 1);
         if (vserverEnd == std::string::npos) {
             mount.item->LogMessage(0, kMapTag, "ERROR. Invalid path.[%s]", mount.path.c_str());
-            Fail(mount, "ERROR. Invalid path.[" + mount.path + "]: it names no volume.");
+            Fail(call, mount, "ERROR. Invalid path.[" + mount.path + "]: it names no volume.");
             return false;
         }
         volumePath = "/" + mount.path.substr(1, vserverEnd - 1) + "/" + mount.cloneVolume;
@@ -94,7 +95,7 @@ bool PathsOf(MountCall &call, const MountItem &mount, SharePaths &paths) {
     const std::size_t first = volumePath.find('/', 1);
     if (first == std::string::npos) {
         mount.item->LogMessage(0, kMapTag, "ERROR. Invalid volume path[%s]", volumePath.c_str());
-        Fail(mount, "ERROR. Invalid volume path[" + volumePath + "]");
+        Fail(call, mount, "ERROR. Invalid volume path[" + volumePath + "]");
         return false;
     }
     const std::size_t second = volumePath.find('/', first + 1);
@@ -104,12 +105,13 @@ bool PathsOf(MountCall &call, const MountItem &mount, SharePaths &paths) {
     return true;
 }
 
-bool GuiShareName(const MountItem &mount, const std::string &context, std::string &share) {
+bool GuiShareName(MountCall &call, const MountItem &mount, const std::string &context,
+                  std::string &share) {
     KDSO::SnapInfo *item = mount.item;
     item->LogMessage(1, kMapTag, "%s", "Mount request source is GUI");
     int flag = 0;
     if (item->GetValue(KDSO::GET_VALUE_VOL_MOUNT_PATH_FLAG, &flag) == 1 || flag == 0) {
-        Fail(mount, "Error: Failed to determine mount path for GUI mount." + context);
+        Fail(call, mount, "Error: Failed to determine mount path for GUI mount." + context);
         return false;
     }
     HostBuffer buffer;
@@ -118,12 +120,12 @@ bool GuiShareName(const MountItem &mount, const std::string &context, std::strin
             return SnapInfoAnswer(
                 item->GetValueString(KDSO::GET_VALUE_VOL_MOUNT_PATH, data, &size));
         })) {
-        Fail(mount, "Error1: Failed to determine mount path for GUI mount." + context);
+        Fail(call, mount, "Error1: Failed to determine mount path for GUI mount." + context);
         return false;
     }
     share = buffer.Text();
     if (share.empty()) {
-        Fail(mount, "Error2: Failed to determine mount path for GUI mount." + context);
+        Fail(call, mount, "Error2: Failed to determine mount path for GUI mount." + context);
         return false;
     }
     if (share.compare(0, 2, "\\\\") == 0)
@@ -131,14 +133,15 @@ bool GuiShareName(const MountItem &mount, const std::string &context, std::strin
     return true;
 }
 
-bool ShareName(const MountItem &mount, const SharePaths &paths, std::string &share) {
+bool ShareName(MountCall &call, const MountItem &mount, const SharePaths &paths,
+               std::string &share) {
     const std::string context = " Volume:[" + paths.base + "], Snap:[" + mount.snapName +
                                 "] for path [" + mount.identifier + "]";
     if (mount.requestSource == KDSO::VOLSNAP_OP_SOURCE_GUI)
-        return GuiShareName(mount, context, share);
+        return GuiShareName(call, mount, context, share);
     if (GetSnapShareName(mount.snapName, mount.identifier, mount.CloneId(), share))
         return true;
-    Fail(mount, "Error: Failed to generate share name." + context);
+    Fail(call, mount, "Error: Failed to generate share name." + context);
     return false;
 }
 
@@ -202,12 +205,12 @@ bool MountCifsShare(MountCall &call, MountItem &mount) {
         item->LogMessage(1, kMapTag, "%s",
                          "Unable to get CIFS share access permissions from the DB");
     } else if (!ParseCIFSACLsAndProps(recorded.c_str(), acls, properties)) {
-        Fail(mount, "Error:Unable to parse CIFS share ACL metadata");
+        Fail(call, mount, "Error:Unable to parse CIFS share ACL metadata");
         return false;
     }
     SharePaths paths;
     std::string share;
-    if (!PathsOf(call, mount, paths) || !ShareName(mount, paths, share))
+    if (!PathsOf(call, mount, paths) || !ShareName(call, mount, paths, share))
         return false;
     item->LogMessage(
         1, kMapTag, "Trying to create share[%s] on volume[%s] for path[%s], Snapname[%s]",
@@ -217,9 +220,9 @@ bool MountCifsShare(MountCall &call, MountItem &mount) {
                                     volume, name, mountPoint) != 1) {
         item->LogMessage(1, kMapTag, "Share:[%s] is not already present, try to create one",
                          share.c_str());
-        Fail(mount, "Error: Unable to create share:[" + share + "] on file server:[" +
-                        mount.array.sArrayName +
-                        "].Error[UNIX platform doesn't support CreateShare()]");
+        Fail(call, mount,
+             "Error: Unable to create share:[" + share + "] on file server:[" +
+                 mount.array.sArrayName + "].Error[UNIX platform doesn't support CreateShare()]");
         return false;
     }
     item->LogMessage(1, kMapTag,
@@ -231,7 +234,7 @@ bool MountCifsShare(MountCall &call, MountItem &mount) {
     const std::string where = "Share[" + share + "], Existing mount point [" + mountPoint +
                               "], Expected mount point [" + expected + "]";
     if (!AtExpectedPlace(mountPoint, expected)) {
-        Fail(mount, "Share is not present on expected mount point. " + where);
+        Fail(call, mount, "Share is not present on expected mount point. " + where);
         return false;
     }
     item->LogMessage(1, kMapTag, "%s",

@@ -21,9 +21,9 @@ std::string GroupName(const std::string &owner, bool isIscsi) {
     return "kd_" + owner + "_" + (isIscsi ? "iSCSI" : "FC");
 }
 
-void FailNoInitiators(KDSO::SnapInfo *item) {
+void FailNoInitiators(MountCall &call, KDSO::SnapInfo *item) {
     item->ReportMessage(2, kNoInitiatorsText);
-    item->SetErrorCode(HOST_ERR_NO_INITIATORS, kNoInitiatorsText);
+    SetReason(call, item, HOST_ERR_NO_INITIATORS, kNoInitiatorsText);
 }
 
 // A group the user named in the settings or the GUI, or "".
@@ -50,7 +50,7 @@ bool DetectLocalGroup(MountCall &call, MountItem &mount) {
         item->LogMessage(2, kMapTag, "%s", "Error:Unable to detect initiator info for local host.");
         if (!call.vmware) {
             if (local.vInitiators.empty())
-                FailNoInitiators(item);
+                FailNoInitiators(call, item);
             return false;
         }
         item->LogMessage(2, kMapTag, "%s", "Continuing mount to only the ESX host.");
@@ -59,7 +59,7 @@ bool DetectLocalGroup(MountCall &call, MountItem &mount) {
     } else if (!call.loggedIn) {
         const std::string text = NotLoggedInText(call.host.localName, mount.array.sArrayName);
         if (!call.vmware) {
-            FailItem(item, HOST_ERR_INITIATORS_NOT_LOGGED_IN, text);
+            FailItem(call, item, HOST_ERR_INITIATORS_NOT_LOGGED_IN, text);
             return false;
         }
         item->LogMessage(2, kMapTag, "%s", "Continuing mount to only the ESX host.");
@@ -83,11 +83,11 @@ bool DetectEsxGroup(MountCall &call, MountItem &mount) {
     if (!detected || esx.vInitiators.empty()) {
         item->LogMessage(2, kMapTag, "%s", "Error:Unable to detect vmware initiator info.");
         if (esx.vInitiators.empty())
-            FailNoInitiators(item);
+            FailNoInitiators(call, item);
         return false;
     }
     if (!loggedIn) {
-        FailItem(item, HOST_ERR_INITIATORS_NOT_LOGGED_IN,
+        FailItem(call, item, HOST_ERR_INITIATORS_NOT_LOGGED_IN,
                  NotLoggedInText(call.host.name, mount.array.sArrayName));
         return false;
     }

@@ -9,6 +9,7 @@
 #include "identify/HostDevices.h"
 #include "identify/LunCloneNames.h"
 #include "kd/EvDebug.h"
+#include "snapshot/mount/LunCloneRemoval.h"
 #include "snapshot/mount/MountInitiatorGroups.h"
 #include "snapshot/mount/MountNames.h"
 #include "snapshot/mount/MountSerialNumbers.h"
@@ -120,7 +121,7 @@ bool MakeLunClone(MountCall &call, MountItem &mount, LunClone &clone) {
         made = 1;
     } else if (InVolumeClonePath(mount)) {
         if (mount.cloneVolume.empty()) {
-            FailItem(item, HOST_ERR_VOLUME_CLONE_FAILED,
+            FailItem(call, item, HOST_ERR_VOLUME_CLONE_FAILED,
                      "Error:No volume clone to clone the LUN in for snap:[" + mount.snapName +
                          "] of volume:[" + mount.volume + "].");
             return false;
@@ -132,7 +133,7 @@ bool MakeLunClone(MountCall &call, MountItem &mount, LunClone &clone) {
     if (made != 1) {
         std::string text;
         const int error = call.ontap.GetLastError(text);
-        FailItem(item, CloneFailureCode(error, HOST_ERR_LUN_CLONE_FAILED),
+        FailItem(call, item, CloneFailureCode(error, HOST_ERR_LUN_CLONE_FAILED),
                  "Error:Unable to clone LUN from snap:[" + mount.snapName + "] of volume:[" +
                      clone.volume + "] on file server:[" + mount.array.sArrayName + "]. Error[" +
                      text + "]");
@@ -150,15 +151,15 @@ bool ChangeIdentity(MountCall &call, MountItem &mount, const LunClone &clone) {
     if (mount.newSerial) {
         std::string serial;
         if (!FormatSerialNumber(serial, mount.snapName, call.jobId)) {
-            item->SetErrorCode(HOST_ERR_NEW_SERIAL_FAILED,
-                               "Unable to format new serial number from snap name.");
+            SetReason(call, item, HOST_ERR_NEW_SERIAL_FAILED,
+                      "Unable to format new serial number from snap name.");
             return false;
         }
         if (call.ontap.LunSetSerialNumber(clone.path, serial) != 1) {
             std::string text;
             call.ontap.GetLastError(text);
             item->ReportMessage(2, text.c_str());
-            item->SetErrorCode(HOST_ERR_NEW_SERIAL_FAILED, text.c_str());
+            SetReason(call, item, HOST_ERR_NEW_SERIAL_FAILED, text.c_str());
             return false;
         }
     }
@@ -228,7 +229,7 @@ bool AssignToGroups(MountCall &call, MountItem &mount, const std::string &cloneP
         if (record.iError != 0)
             text += "-[" + record.sErrorMsg + "] ";
     mount.item->ReportMessage(2, text.c_str());
-    mount.item->SetErrorCode(HOST_ERR_LUN_CLONE_MAP_FAILED, text.c_str());
+    SetReason(call, mount.item, HOST_ERR_LUN_CLONE_MAP_FAILED, text.c_str());
     return false;
 }
 
@@ -249,7 +250,7 @@ bool QueueClone(MountCall &call, MountItem &mount, const LunClone &clone) {
     if (call.ontap.GetLunSerialNumber(clone.path, serial) != 1) {
         std::string text;
         call.ontap.GetLastError(text);
-        FailItem(item, HOST_ERR_LUN_SERIAL_FAILED,
+        FailItem(call, item, HOST_ERR_LUN_SERIAL_FAILED,
                  "Error:Unable to get serial number for path:[" + clone.path + "]. Error [" + text +
                      "]");
         return false;
@@ -283,14 +284,17 @@ bool QueueClone(MountCall &call, MountItem &mount, const LunClone &clone) {
     return true;
 }
 
-// A clone this call made goes again, with any mapping it got, when a later step fails the
-// item: the failed item leaves nothing on the array and takes back its state from before.
+// A LUN clone this call made goes again, with any mapping it got, when a later step fails the
+// item or an unexpected error cuts the mount short there; the item takes back its state from
+// before. A volume clone the item's mount made for it stays (the unmount removes it). A clone
+// that cannot be removed keeps the item at state 7 and is noted for its reason.
 void DiscardClone(MountCall &call, MountItem &mount, const LunClone &clone, int statusBefore) {
     if (!clone.made)
         return;
     KDSO::SnapInfo *item = mount.item;
     if (call.ontap.UnAssignLunFromAllInitiators(clone.path) == 1 &&
-        call.ontap.UncloneLunFromSnap(clone.volume, "", clone.path) == 1) {
+        DeleteLunCloneOfSnap(call.ontap, clone.volume, mount.snapName, clone.path,
+                             mount.cloneFromFile, item, kMapTag) == 1) {
         item->LogMessage(1, kMapTag, "Removed LUN clone:[%s] of the failed mount.",
                          clone.path.c_str());
         item->SetStatus(statusBefore);
@@ -298,27 +302,38 @@ void DiscardClone(MountCall &call, MountItem &mount, const LunClone &clone, int 
     }
     std::string text;
     call.ontap.GetLastError(text);
+    call.clonesLeft[item] = "[" + clone.path + "] on file server [" + mount.array.sArrayName + "]";
     item->LogMessage(2, kMapTag,
                      "Error:Unable to remove LUN clone:[%s] of the failed mount; it stays on "
                      "file server:[%s]. Error[%s]",
                      clone.path.c_str(), mount.array.sArrayName.c_str(), text.c_str());
 }
 
-} // namespace
-
-bool MountLunClone(MountCall &call, MountItem &mount) {
-    if (!ReadBaseline(call, mount) || !BuildInitiatorGroups(call, mount))
-        return false;
-    const int statusBefore = mount.item->GetStatus();
-    LunClone clone;
-    if (!MakeLunClone(call, mount, clone))
-        return false;
-    bool done = ChangeIdentity(call, mount, clone) && AssignToGroups(call, mount, clone.path);
-    if (done) {
-        mount.item->LogMessage(1, kMapTag, "%s", "Successfully assigned initiator group");
-        done = QueueClone(call, mount, clone);
+// The steps after the clone was made; the clone goes again when one fails or throws.
+bool FinishLunClone(MountCall &call, MountItem &mount, const LunClone &clone, int statusBefore) {
+    bool done = false;
+    try {
+        done = ChangeIdentity(call, mount, clone) && AssignToGroups(call, mount, clone.path);
+        if (done) {
+            mount.item->LogMessage(1, kMapTag, "%s", "Successfully assigned initiator group");
+            done = QueueClone(call, mount, clone);
+        }
+    } catch (...) {
+        DiscardClone(call, mount, clone, statusBefore);
+        throw;
     }
     if (!done)
         DiscardClone(call, mount, clone, statusBefore);
     return done;
+}
+
+} // namespace
+
+bool MountLunClone(MountCall &call, MountItem &mount) {
+    call.lunItems.insert(mount.item);
+    if (!ReadBaseline(call, mount) || !BuildInitiatorGroups(call, mount))
+        return false;
+    const int statusBefore = mount.item->GetStatus();
+    LunClone clone;
+    return MakeLunClone(call, mount, clone) && FinishLunClone(call, mount, clone, statusBefore);
 }

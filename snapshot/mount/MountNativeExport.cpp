@@ -42,10 +42,10 @@ bool ClonePaths(const MountItem &mount, NativePaths &paths) {
 }
 
 // The paths in the snapshot itself: the volume part of the path + "/.snapshot/<snapshot>".
-bool SnapshotPaths(const MountItem &mount, NativePaths &paths) {
+bool SnapshotPaths(MountCall &call, const MountItem &mount, NativePaths &paths) {
     const std::size_t first = mount.path.find('/', 1);
     if (first == std::string::npos) {
-        FailItem(mount.item, HOST_ERR_NAS_MOUNT_FAILED,
+        FailItem(call, mount.item, HOST_ERR_NAS_MOUNT_FAILED,
                  "ERROR. Invalid volume path[" + mount.path + "]");
         return false;
     }
@@ -97,7 +97,7 @@ bool MountNativeExport(MountCall &call, MountItem &mount) {
     call.nativeExportMounted = true;
     const bool fromSnapshot = !mount.cloneAllowed || mount.cloneVolume.empty();
     NativePaths paths;
-    if (fromSnapshot ? !SnapshotPaths(mount, paths) : !ClonePaths(mount, paths))
+    if (fromSnapshot ? !SnapshotPaths(call, mount, paths) : !ClonePaths(mount, paths))
         return false;
     if (mount.requestSource == KDSO::VOLSNAP_OP_SOURCE_GUI) {
         RecordMounted(call, mount,
@@ -109,7 +109,7 @@ bool MountNativeExport(MountCall &call, MountItem &mount) {
     // Exporting the volume path of a snapshot that is not on an Infinite Volume would export
     // (and mount) the live volume instead of its snapshot.
     if (fromSnapshot && !mount.infinite) {
-        FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
+        FailItem(call, mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
                  "Error:Unable to export native path [" + paths.path +
                      "]: without a volume clone only a snapshot of an Infinite Volume can be "
                      "exported.");
@@ -130,7 +130,7 @@ bool MountNativeExport(MountCall &call, MountItem &mount) {
         EvDebug().DebugJob(-1, kMapTag, call.jobId,
                            "Failed to export path [%s] for mount host [%s].", paths.path.c_str(),
                            first.c_str());
-        FailItem(mount.item, HOST_ERR_NAS_MOUNT_FAILED, text);
+        FailItem(call, mount.item, HOST_ERR_NAS_MOUNT_FAILED, text);
         return false;
     }
     EvDebug().DebugJob(0, kMapTag, call.jobId,

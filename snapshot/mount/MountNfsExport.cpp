@@ -68,7 +68,7 @@ bool ReadRules(MountCall &call, MountItem &mount, const std::set<std::string> &a
         bool persistent = false;
         if (!ParseNFSAccessPermissions(call.jobId, recorded.c_str(), persistent, rules.sevenMode,
                                        rules.cluster, rules.sevenModeForm)) {
-            FailItem(item, HOST_ERR_NAS_MOUNT_FAILED,
+            FailItem(call, item, HOST_ERR_NAS_MOUNT_FAILED,
                      "Error:Unable to parse NFS permissions. The export permissions recorded at "
                      "backup cannot be read.");
             return false;
@@ -144,14 +144,14 @@ bool CreateSevenModeExport(MountCall &call, MountItem &mount, const std::string 
     const bool ours = !ExportMayBeThere(call, path);
     if (call.ontap.CreateNfsExport(path, rules.sevenMode) != 1) {
         call.ontap.GetLastError(text);
-        FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
+        FailItem(call, mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
                  "Error:1Unable to create export:[" + path + "] on file server:[" +
                      mount.array.sArrayName + "].Error[" + text + "]");
         return false;
     }
     if (call.ontap.ModifyNfsExport(path, rules.sevenMode) == 0) {
         call.ontap.GetLastError(text);
-        FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
+        FailItem(call, mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
                  "Error:Unable to modify export:[" + path + "] on file server:[" +
                      mount.array.sArrayName + "].Error[" + text + "]");
         // The identifier is not recorded yet: an unmount would never find an export this call
@@ -180,7 +180,7 @@ bool RecordPreviousPolicy(MountCall &call, MountItem &mount, const std::string &
     if (call.ontap.GetVolumeExportPolicy(mount.cloneVolume, current) != 1) {
         std::string text;
         call.ontap.GetLastError(text);
-        FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
+        FailItem(call, mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
                  "Error:Unable to read the export policy of volume:[" + mount.cloneVolume +
                      "] on file server:[" + mount.array.sArrayName + "].Error[" + text + "]");
         return false;
@@ -197,7 +197,7 @@ bool CreateExport(MountCall &call, MountItem &mount, const std::string &path,
         if (!GetNormalizedExportPolicyNameCMODE(mount.cloneVolume, policy)) {
             EvDebug().DebugJob(0, kMapTag, call.jobId, "%s",
                                "Unable to get the normalized export policy name for CMODE Snap");
-            FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
+            FailItem(call, mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
                      "Error:Unable to get the normalized export policy name for CMODE Snap: the "
                      "name [" +
                          policy + "] is longer than 256 characters.");
@@ -211,7 +211,7 @@ bool CreateExport(MountCall &call, MountItem &mount, const std::string &path,
                                "Unable to create the export policies for CMODE Snap");
             std::string text;
             call.ontap.GetLastError(text);
-            FailItem(mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
+            FailItem(call, mount.item, HOST_ERR_VOLUME_CLONE_FAILED,
                      "Error:Unable to create the export policy:[" + policy + "] of export:[" +
                          path + "] on file server:[" + mount.array.sArrayName + "].Error[" + text +
                          "]");
@@ -236,7 +236,7 @@ bool IdentifierPath(MountCall &call, MountItem &mount, const std::string &export
         if (!listed || volumes.size() != 1 || volumes[0].sJunctionPath.empty()) {
             std::string text;
             call.ontap.GetLastError(text);
-            FailItem(mount.item, HOST_ERR_NAS_MOUNT_FAILED,
+            FailItem(call, mount.item, HOST_ERR_NAS_MOUNT_FAILED,
                      "Error:Unable to get junction path for infinite/flexgroup/wildcard content "
                      "volume on vserver:[" +
                          mount.array.sArrayName + "].Error[" + text + "]");
@@ -292,11 +292,11 @@ bool MountNfsExport(MountCall &call, MountItem &mount) {
     KDSO::SnapInfo *item = mount.item;
     std::set<std::string> addresses;
     if (!ExportAddresses(call, addresses)) {
-        item->SetErrorCode(HOST_ERR_VOLUME_CLONE_FAILED,
-                           ("Unable to get IP address list for host:[" + call.host.name +
-                            "]. Please make sure that the host is resolvable and reachable from "
-                            "this machine.")
-                               .c_str());
+        SetReason(call, item, HOST_ERR_VOLUME_CLONE_FAILED,
+                  ("Unable to get IP address list for host:[" + call.host.name +
+                   "]. Please make sure that the host is resolvable and reachable from "
+                   "this machine.")
+                      .c_str());
         return false;
     }
     std::string listed;

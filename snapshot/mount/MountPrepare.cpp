@@ -60,10 +60,10 @@ bool LocateOnSecondary(MountCall &call, MountItem &mount) {
     std::string errorText;
     if (!IsSnapVaultSnapShot(call.jobId, item, mount.backupInstanceId, mount.dataSetId,
                              mount.dfmServer, mount.snapVault, errorText, mount.nodeType)) {
-        item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
-                           ("Unable to find out if this snapshot is from a SnapVault node, error[" +
-                            errorText + "]")
-                               .c_str());
+        SetReason(call, item, HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+                  ("Unable to find out if this snapshot is from a SnapVault node, error[" +
+                   errorText + "]")
+                      .c_str());
         return false;
     }
     return true;
@@ -79,7 +79,7 @@ bool LocateSnapshot(MountCall &call, MountItem &mount) {
                             secondary, &call.arrayCache)) {
         const char *text = "Unable to get snapshot information stored in db.";
         item->ReportMessage(2, text);
-        item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text);
+        SetReason(call, item, HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text);
         return false;
     }
     if (secondary)
@@ -105,7 +105,7 @@ bool ReadSourceAndRequest(MountCall &call, MountItem &mount) {
     }
     int source = 0;
     if (item->GetValue(KDSO::GET_VALUE_VOLSNAP_OP_SOURCE, &source) == 1) {
-        FailItem(item, HOST_ERR_NAS_MOUNT_FAILED,
+        FailItem(call, item, HOST_ERR_NAS_MOUNT_FAILED,
                  "Error: Failed to determine mount request source. Volume:[" + mount.volume +
                      "], Snap:[" + mount.snapName + "] for path [" + mount.sourceDevice + "]");
         return false;
@@ -213,7 +213,7 @@ bool PrepareMountItem(MountCall &call, MountItem &mount) {
         call.ontap.GetLastError(error);
         const std::string text = "Connection failed. Error[" + error + "]";
         item->ReportMessage(2, text.c_str());
-        item->SetErrorCode(HOST_ERR_ARRAY_NOT_REACHABLE, text.c_str());
+        SetReason(call, item, HOST_ERR_ARRAY_NOT_REACHABLE, text.c_str());
         return false;
     }
     if (!ParseIdentifier(call, mount))

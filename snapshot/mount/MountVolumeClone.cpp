@@ -191,7 +191,7 @@ bool CloneVolumeForMount(MountCall &call, MountItem &mount) {
         const std::string message = "Error:Unable to clone volume from snap:[" + mount.snapName +
                                     "] of volume:[" + mount.volume + "] on file server:[" +
                                     mount.array.sArrayName + "].Error[" + text + "]";
-        FailItem(item, CloneFailureCode(error, HOST_ERR_VOLUME_CLONE_FAILED), message);
+        FailItem(call, item, CloneFailureCode(error, HOST_ERR_VOLUME_CLONE_FAILED), message);
         return false;
     }
     return AfterClone(call, mount, cloned);
@@ -208,7 +208,7 @@ bool MountTesselSecondaryVolume(MountCall &call, MountItem &mount) {
                                mount.volume.c_str());
         std::string text;
         call.ontap.GetLastError(text);
-        FailItem(mount.item, HOST_ERR_NAS_MOUNT_FAILED,
+        FailItem(call, mount.item, HOST_ERR_NAS_MOUNT_FAILED,
                  "Error:Unable to mount the secondary volume:[" + mount.volume +
                      "] in the namespace of file server:[" + mount.array.sArrayName + "].Error[" +
                      text + "]");

@@ -7,6 +7,7 @@
 #include "identify/HostDevices.h"
 #include "identify/HostInitiators.h"
 #include "kd/EvDebug.h"
+#include "snapshot/ItemsNotReached.h"
 #include "snapshot/mount/UnmountCall.h"
 
 #include <string>
@@ -46,16 +47,11 @@ void EndOfCall(UnmountCall &call, bool walkCompleted) {
 
 // The items after the one whose failure ended the loop keep the state the host gave them; each
 // is told why nothing was done for it.
-void ReportItemsNotReached(UnmountCall &call, int stoppedAt) {
-    const std::string text = "Not unmounted: the unmount stopped at item [" +
-                             std::to_string(stoppedAt + 1) + "], whose unmount failed.";
-    for (int i = stoppedAt + 1; i < call.count; ++i) {
-        KDSO::SnapInfo *item = call.items[i];
-        if (!item)
-            continue;
-        item->LogMessage(2, kUnmapTag, "%s", text.c_str());
-        item->SetErrorCode(HOST_ERR_NAS_UNMOUNT_FAILED, text.c_str());
-    }
+void ReportUnmountNotReached(UnmountCall &call, int stoppedAt) {
+    ReportItemsNotReached(call.items, call.count, stoppedAt,
+                          {kUnmapTag, HOST_ERR_NAS_UNMOUNT_FAILED,
+                           "Not unmounted: the unmount stopped at " + HostItemNumber(stoppedAt) +
+                               ", whose unmount failed."});
 }
 
 int UnmapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, KDUint64 jobId) {
@@ -77,7 +73,7 @@ int UnmapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util,
             break;
         case UnmountStep::End:
             walkCompleted = false;
-            ReportItemsNotReached(call, i);
+            ReportUnmountNotReached(call, i);
             break;
         default:
             break;

@@ -8,6 +8,7 @@
 #include "identify/HostInitiators.h"
 #include "identify/LunCloneNames.h"
 #include "kd/EvDebug.h"
+#include "snapshot/mount/LunCloneRemoval.h"
 #include "snapshot/mount/MountNames.h"
 #include "snapshot/mount/UnmountCall.h"
 
@@ -79,15 +80,8 @@ LunRemoval Unmap(UnmountCall &call, UnmountItem &mount, const LunCloneLocation &
 LunRemoval DeleteLunClone(UnmountCall &call, UnmountItem &mount, const LunCloneLocation &clone) {
     if (mount.tesselSecondary)
         return LunRemoval::Removed;
-    int deleted = 0;
-    if (mount.cloneFromFile) {
-        mount.item->LogMessage(1, kUnmapTag, "%s", "This is lrep cmode trying unclone from a file");
-        deleted = call.ontap.UncloneLunFromAFileUsingSnap(clone.volume, mount.snapName, clone.path,
-                                                          "Data");
-    } else {
-        deleted = call.ontap.UncloneLunFromSnap(clone.volume, mount.snapName, clone.path);
-    }
-    if (deleted == 1)
+    if (DeleteLunCloneOfSnap(call.ontap, clone.volume, mount.snapName, clone.path,
+                             mount.cloneFromFile, mount.item, kUnmapTag) == 1)
         return LunRemoval::Removed;
     int error = 0;
     const std::string text = UnmountArrayError(call.ontap, &error);
@@ -101,19 +95,24 @@ LunRemoval DeleteLunClone(UnmountCall &call, UnmountItem &mount, const LunCloneL
     return LunRemoval::Failed;
 }
 
+enum class CloneVerdict { Goes, Stays, Unknown };
+
 // Whether the volume clone may go: always with bDoNotCloneLunInVolumeClone, else only when
-// no LUN (cluster mode) or no clone of this snapshot's LUNs (7-mode) is left in it.
-bool VolumeCloneMayGo(UnmountCall &call, UnmountItem &mount, const LunCloneLocation &clone) {
+// no LUN (cluster mode) or no clone of this snapshot's LUNs (7-mode) is left in it. Unknown
+// when its LUNs cannot be listed.
+CloneVerdict VolumeCloneMayGo(UnmountCall &call, UnmountItem &mount,
+                              const LunCloneLocation &clone) {
     KDSO::SnapInfo *item = mount.item;
     if (call.settings.doNotCloneLunInVolumeClone != 0) {
         item->LogMessage(1, kUnmapTag, "%s",
                          "Registry key to not clone lun in volume clone is set.Deleting volume "
                          "clone.");
-        return true;
+        return CloneVerdict::Goes;
     }
     std::vector<LunInfo_t> luns;
     if (call.ontap.GetLunsInfo(luns, "", clone.volume) != 1) {
-        // Unanswered: the clone may still hold another mount's LUNs, so it stays, and says so.
+        // Unanswered: the clone may still hold another mount's LUNs, so it stays and the item
+        // is not unmounted; a later unmount recomputes every name and removes it.
         const std::string text = "Warning: the LUNs of volume clone [" + clone.volume +
                                  "] could not be listed; the volume clone is left on file "
                                  "server [" +
@@ -121,17 +120,17 @@ bool VolumeCloneMayGo(UnmountCall &call, UnmountItem &mount, const LunCloneLocat
                                  UnmountArrayError(call.ontap) + "]";
         item->LogMessage(2, kUnmapTag, "%s", text.c_str());
         mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
-        return false;
+        return CloneVerdict::Unknown;
     }
     if (luns.empty()) {
         item->LogMessage(1, kUnmapTag,
                          "No luns present on the volume clone [%s].Go ahead and delete the volume "
                          "clone.",
                          clone.volume.c_str());
-        return true;
+        return CloneVerdict::Goes;
     }
     if (mount.cluster)
-        return false;
+        return CloneVerdict::Stays;
     for (const LunInfo_t &lun : luns)
         if (!lun.sCloneParent.empty() &&
             lun.sCloneParent.find(".snapshot/" + mount.snapName) != std::string::npos) {
@@ -139,18 +138,26 @@ bool VolumeCloneMayGo(UnmountCall &call, UnmountItem &mount, const LunCloneLocat
                              "Not deleting volume clone because clone of lun[%s] is present on "
                              "volume.",
                              lun.sCloneParent.c_str());
-            return false;
+            return CloneVerdict::Stays;
         }
     item->LogMessage(1, kUnmapTag,
                      "No luns cloned out of snap [%s] on volume [%s], go ahead with the delete.",
                      mount.snapName.c_str(), clone.volume.c_str());
-    return true;
+    return CloneVerdict::Goes;
 }
 
 UnmountStep RemoveLunVolumeClone(UnmountCall &call, UnmountItem &mount,
                                  const LunCloneLocation &clone) {
-    if (!clone.inVolumeClone || mount.tesselSecondary || !VolumeCloneMayGo(call, mount, clone))
+    if (!clone.inVolumeClone || mount.tesselSecondary)
         return UnmountStep::Succeeded;
+    switch (VolumeCloneMayGo(call, mount, clone)) {
+    case CloneVerdict::Stays:
+        return UnmountStep::Succeeded;
+    case CloneVerdict::Unknown:
+        return UnmountStep::Skip;
+    default:
+        break;
+    }
     // By its name alone, as the NAS clean-up does: the LUN clone's path "/vol/<clone>/..." of a
     // clone already gone resolves by junction to whatever volume is mounted at "/vol".
     switch (RemoveVolumeClone(call, mount, clone.volume)) {

@@ -159,7 +159,11 @@ UnmountStep RemoveNativeExport(UnmountCall &call, UnmountItem &mount) {
                                path.c_str());
         return UnmountStep::Continue;
     }
-    mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, text);
+    const std::string message = "Error:Unable to delete native export [" + path +
+                                "] on file server [" + mount.array.sArrayName + "]. Error[" + text +
+                                "]";
+    mount.item->LogMessage(2, kUnmapTag, "%s", message.c_str());
+    mount.SetError(HOST_ERR_NAS_UNMOUNT_FAILED, message);
     return UnmountStep::End;
 }
 

@@ -1,6 +1,7 @@
 # Snapshot mount (kdso_mapSnaps): names of what a mount makes, export paths, the per-item
 # decisions, volume clones, NFS exports, LUN clones and the device wait.
 target_sources(kdsnap_core PRIVATE
+               ${CMAKE_CURRENT_LIST_DIR}/LunCloneRemoval.cpp
                ${CMAKE_CURRENT_LIST_DIR}/MapSnaps.cpp
                ${CMAKE_CURRENT_LIST_DIR}/MountCifsShare.cpp
                ${CMAKE_CURRENT_LIST_DIR}/MountDeviceWait.cpp

@@ -2,17 +2,10 @@
 // whose data was restored but whose device the host did not show again, and the items the
 // loop never reached once a failure had ended it.
 #include "host/HostVocabulary.h"
+#include "snapshot/ItemsNotReached.h"
 #include "snapshot/revert/RevertCallState.h"
 
 #include <string>
-
-namespace {
-
-std::string ItemNumber(int index) {
-    return "item [" + std::to_string(index + 1) + "]";
-}
-
-} // namespace
 
 void ReportUnconfirmedLuns(RevertCall &call) {
     for (const CloneInfo &lun : call.pendingLuns) {
@@ -22,7 +15,7 @@ void ReportUnconfirmedLuns(RevertCall &call) {
         std::string text =
             "Error:The data of LUN:[" + lun.sClonePath + "] was restored from its snapshot, but ";
         if (call.ended)
-            text += "the revert stopped at " + ItemNumber(call.stoppedAt) +
+            text += "the revert stopped at " + HostItemNumber(call.stoppedAt) +
                     " before the host was rescanned: its device was not found again.";
         else
             text += "the host did not show its device again; rescan the host and check the LUN.";
@@ -34,13 +27,13 @@ void ReportUnconfirmedLuns(RevertCall &call) {
 void ReportItemsNotReached(RevertCall &call) {
     if (call.stoppedAt < 0)
         return;
-    const std::string text = "Not reverted: the revert stopped at " + ItemNumber(call.stoppedAt) +
-                             ", whose revert failed.";
-    for (int i = call.stoppedAt + 1; i < call.count; ++i) {
-        KDSO::SnapInfo *item = call.items[i];
-        if (!item)
-            continue;
-        item->LogMessage(2, kRevertTag, "%s", text.c_str());
-        item->SetErrorCode(HOST_ERR_REVERT_FAILED, text.c_str());
-    }
+    // An item that was reverted ends the call only when its relationships could not be
+    // re-synchronised afterwards.
+    const bool reverted = call.reverted.count(call.items[call.stoppedAt]) != 0;
+    const std::string text = "Not reverted: the revert stopped at " +
+                             HostItemNumber(call.stoppedAt) +
+                             (reverted ? ", whose relationships could not be re-synchronised."
+                                       : ", whose revert failed.");
+    ReportItemsNotReached(call.items, call.count, call.stoppedAt,
+                          {kRevertTag, HOST_ERR_REVERT_FAILED, text});
 }

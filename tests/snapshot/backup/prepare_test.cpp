@@ -297,6 +297,23 @@ TEST_F(PrepareTest, Ontap82QualifiesAndIsLogged) {
     EXPECT_TRUE(Logged(job[0], "Snap backup supported on cluster-mode file server:[svm1]"));
 }
 
+// The host's list may hold null entries: the device whose source could not be read is named
+// by its place in that list.
+TEST_F(PrepareTest, TheDeviceNotReachedNamesTheFailedItemByTheHostsPlace) {
+    AddLun("svm1", "/vol/volA/lun1", "U_7_1");
+    job.Add("", "U_7_2");
+    AddLun("svm1", "/vol/volB/lun2", "U_7_3");
+    std::vector<KDSO::SnapInfo *> items{nullptr, &job[0], nullptr, &job[1], &job[2]};
+
+    EXPECT_EQ(kdso_prepareDevices(items.data(), static_cast<std::int16_t>(items.size()), &job.util),
+              2);
+    EXPECT_EQ(job[0].Status(), KDSO::SNAP_STATUS_PREPARED);
+    EXPECT_EQ(job[2].Status(), KDSO::SNAP_STATUS_PREPARE_FAILED);
+    EXPECT_EQ(job[2].ErrorCode(), HOST_ERR_SNAPSHOT_FAILED);
+    EXPECT_EQ(job[2].ErrorText(), "Not prepared: preparation stopped at item [4] of the job, "
+                                  "whose source device could not be read.");
+}
+
 // ---- the call frame
 
 TEST_F(PrepareTest, EmptyJobFails) {

@@ -6,6 +6,7 @@
 #include "ontap/OntapErrors.h"
 #include "sim/Faults.h"
 #include "sim/World.h"
+#include "snapshot/delete/ReconcileSnaps.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,23 @@ TEST_F(Reconcile, UnreadableMetadataEndsTheLoopAtThatItem) {
         (std::vector<int>{0, HOST_ERR_SNAPSHOT_INFO_UNREADABLE, HOST_ERR_SNAPSHOT_INFO_UNREADABLE}),
         job.ErrorCodes());
     EXPECT_EQ("Not reconciled: the call stopped at item [2], whose snapshot location could not "
+              "be read.",
+              job.Item(2).ErrorText());
+}
+
+// The host's list may hold null entries: the items are named by their place in that list, so
+// that "item [n]" is the item whose location could not be read.
+TEST_F(Reconcile, TheItemNotReachedNamesTheFailedItemByTheHostsPlace) {
+    Job job;
+    job.Add("svm1", "volA", "bk1", "/vol/volA/lun1");
+    job.Edit(job.Add("svm1", "volA", "bk2", "/vol/volA/lun1"),
+             [](hostsim::ItemData &d) { d.metadata.erase(SM_MDT_SNAP_UUID); });
+    job.Add("svm1", "volA", "gone", "/vol/volA/lun1");
+    std::vector<KDSO::SnapInfo *> items{nullptr, &job.Item(0), nullptr, &job.Item(1), &job.Item(2)};
+    hostsim::OSUtil util(606);
+    EXPECT_EQ(2, kdso_reconcileSnaps(items.data(), static_cast<std::int16_t>(items.size()), &util));
+    EXPECT_EQ(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, job.Item(2).ErrorCode());
+    EXPECT_EQ("Not reconciled: the call stopped at item [4], whose snapshot location could not "
               "be read.",
               job.Item(2).ErrorText());
 }

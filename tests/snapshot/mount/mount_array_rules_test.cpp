@@ -125,6 +125,63 @@ TEST(MountArrayRules, ACloneTheArrayWillNotRemoveStaysAndTheItemSaysSo) {
                                            "Error[removal refused]"));
 }
 
+// A mount cut short by an unexpected error after the LUN clone was made takes the clone back;
+// when the array will not remove it, the item keeps state 7 and its text says the clone stays.
+TEST(MountArrayRules, AMountCutShortAfterTheCloneTakesItBackOrSaysItStays) {
+    const struct {
+        const char *name;
+        bool removalRefused;
+        int state;
+        const char *tail; // of the item's text
+    } cases[] = {
+        {"removed", false, KDSO::SNAP_STATUS_MAP_FAILED, "."},
+        {"removal refused", true, KDSO::SNAP_STATUS_CLONE_UNMAPPED,
+         "; the LUN clone made for it stays: [%s] on file server [svm1]."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::ResetWorld();
+        BackedUpJob backup({mounttest::kClusterLun});
+        backup[0].Update([](hostsim::ItemData &d) { d.optionBits |= SNAP_OPT_NEW_LUN_SERIAL; });
+        sim::AbandonAt("LunSetSerialNumber", 1);
+        if (c.removalRefused)
+            sim::FailNext("UncloneLunFromSnap", 13, "removal refused");
+        EXPECT_EQ(1, backup.Mount());
+        EXPECT_EQ(c.removalRefused, LunExists(ClonePath(backup)));
+        EXPECT_EQ(c.state, backup[0].Status());
+        EXPECT_EQ(HOST_ERR_LUN_CLONE_FAILED, backup[0].ErrorCode());
+        std::string tail = c.tail;
+        const std::size_t at = tail.find("%s");
+        if (at != std::string::npos)
+            tail.replace(at, 2, ClonePath(backup));
+        EXPECT_EQ("Not mounted: the mount call was cut short by an unexpected error at item [1]" +
+                      tail,
+                  backup[0].ErrorText());
+    }
+}
+
+// A failed mount removes its LUN clone as the unmount does, naming the snapshot the clone was
+// made from, so that the array removes only a clone of that snapshot: a refusal the array gives
+// only to calls naming the snapshot keeps the clone (it would not touch a call without it).
+TEST(MountArrayRules, AFailedMountsCloneRemovalNamesItsSnapshot) {
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "clone from a file" : "clone from the snapshot");
+        sim::ResetWorld();
+        BackedUpJob backup({mounttest::kClusterLun});
+        backup[0].Update([fromFile](hostsim::ItemData &d) {
+            d.optionBits |= SNAP_OPT_NEW_LUN_SERIAL;
+            if (fromFile)
+                d.optionBits |= SNAP_OPT_LREP_INQ_NAME_FROM_METADATA;
+        });
+        sim::FailNext("LunSetSerialNumber", 13, "refused");
+        sim::FailNext("UncloneLunFromSnap", 13, "removal refused", backup.Snapshot());
+        EXPECT_EQ(1, backup.Mount());
+        EXPECT_EQ(HOST_ERR_NEW_SERIAL_FAILED, backup[0].ErrorCode());
+        EXPECT_EQ(1, sim::CallCount("UncloneLunFromSnap"));
+        EXPECT_EQ(KDSO::SNAP_STATUS_CLONE_UNMAPPED, backup[0].Status());
+    }
+}
+
 TEST(MountArrayRules, ARetryOsTypeOffTheGroupListFailsWithTheArraysTextAndLeavesNoClone) {
     BackedUpJob backup({mounttest::kClusterLun});
     SetIgroupOsType("ig1", "windows");

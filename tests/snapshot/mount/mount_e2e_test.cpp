@@ -296,8 +296,31 @@ TEST(MountEndToEnd, ItemsNotMountedSayWhy) {
          },
          0,
          kMapFailed,
-         HOST_ERR_NAS_MOUNT_FAILED,
+         HOST_ERR_LUN_CLONE_FAILED,
          "Error:Unable to get the devicelist before the clone operation for host [client1]"},
+        {"a code the host left from an earlier phase",
+         {kClusterLun},
+         [](BackedUpJob &b) {
+             b[0].Update([](hostsim::ItemData &d) { d.errorCode = HOST_ERR_SNAPSHOT_FAILED; });
+             b.job.util.Script().Push(hostsim::Op::getDeviceNames, hostsim::Answer::Fail());
+         },
+         0,
+         kMapFailed,
+         HOST_ERR_LUN_CLONE_FAILED,
+         "Error:Unable to get the devicelist before the clone operation for host [client1]"},
+        {"the code the host left is the one the failed step sets",
+         {kClusterLun},
+         [](BackedUpJob &b) {
+             b[0].Update([](hostsim::ItemData &d) {
+                 d.errorCode = HOST_ERR_NEW_SERIAL_FAILED;
+                 d.optionBits |= SNAP_OPT_NEW_LUN_SERIAL;
+             });
+             sim::FailNext("LunSetSerialNumber", 13, "injected serial refusal");
+         },
+         0,
+         kMapFailed,
+         HOST_ERR_NEW_SERIAL_FAILED,
+         "injected serial refusal"},
         {"cluster export policy refused",
          {kClusterNfs},
          [](BackedUpJob &) { sim::FailNext("CreateNfsExportCMode", 13, "injected policy"); },

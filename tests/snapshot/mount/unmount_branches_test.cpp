@@ -135,8 +135,8 @@ TEST(UnmountLunVolumeClone, StaysWhileItHoldsWhatTheRuleKeeps) {
 }
 
 // The LUNs of the volume clone cannot be listed: it may hold another mount's LUN clones, so it
-// stays, and the item, unmounted, says so.
-TEST(UnmountLunVolumeClone, UnlistableCloneStaysAndIsSaid) {
+// stays, and the item is not called unmounted; the next unmount removes the clone.
+TEST(UnmountLunVolumeClone, UnlistableCloneStaysAndTheItemFails) {
     BackedUpJob backup({mounttest::kClusterLun});
     Dedicated(backup);
     SetRegInt("bDoNotCloneLunInVolumeClone", "0");
@@ -144,14 +144,17 @@ TEST(UnmountLunVolumeClone, UnlistableCloneStaysAndIsSaid) {
     const Names clones = mounttest::CloneVolumesOf("svm1");
     ASSERT_EQ(1u, clones.size());
     sim::FailNext("GetLunsInfo", 13, "busy");
-    EXPECT_EQ(0, unmounttest::Unmount(backup));
-    EXPECT_EQ(kUnmapped, backup[0].Status());
+    EXPECT_EQ(1, unmounttest::Unmount(backup));
+    EXPECT_EQ(kUnmapFailed, backup[0].Status());
     EXPECT_EQ(clones, mounttest::CloneVolumesOf("svm1"));
     EXPECT_EQ(HOST_ERR_NAS_UNMOUNT_FAILED, backup[0].Data().errorCode);
     EXPECT_EQ("Warning: the LUNs of volume clone [" + clones[0] +
                   "] could not be listed; the volume clone is left on file server [svm1]. "
                   "Error[busy]",
               backup[0].ErrorText());
+    EXPECT_EQ(0, unmounttest::Unmount(backup));
+    EXPECT_EQ(kUnmapped, backup[0].Status());
+    EXPECT_TRUE(mounttest::CloneVolumesOf("svm1").empty());
 }
 
 // The first call of the unmount fails: the array's mode, which decides every name, cannot be
@@ -265,8 +268,9 @@ TEST(UnmountFailures, ItemsFailingBeforeTheirArrayIsAskedSayWhy) {
     }
 }
 
-// A native export that cannot be removed ends the loop: 60003 with the array's text, and the
-// next item is not touched (its clone and state stay; it is told why).
+// A native export that cannot be removed ends the loop: 60003 naming the step, the export and
+// the array's text, and the next item is not touched (its clone and state stay; it is told
+// why).
 TEST(UnmountFailures, NativeExportRemovalFailureEndsTheLoop) {
     BackedUpJob backup({mounttest::kFilerNative, mounttest::kFilerNfs});
     ASSERT_EQ(0, backup.Mount());
@@ -278,7 +282,9 @@ TEST(UnmountFailures, NativeExportRemovalFailureEndsTheLoop) {
     EXPECT_EQ(1, unmounttest::Unmount(backup));
     EXPECT_EQ(kUnmapFailed, backup[0].Status());
     EXPECT_EQ(HOST_ERR_NAS_UNMOUNT_FAILED, backup[0].Data().errorCode);
-    EXPECT_EQ("export busy", backup[0].ErrorText());
+    EXPECT_EQ("Error:Unable to delete native export [/vol/" + clones[0] +
+                  "/exp] on file server [filer7]. Error[export busy]",
+              backup[0].ErrorText());
     EXPECT_EQ(nfsState, backup[1].Status());
     EXPECT_EQ(HOST_ERR_NAS_UNMOUNT_FAILED, backup[1].Data().errorCode);
     EXPECT_EQ("Not unmounted: the unmount stopped at item [1], whose unmount failed.",

@@ -111,6 +111,11 @@ TEST_F(BaselineShift, FailedResyncEndsTheCallAndTheFinalResyncRetries) {
     EXPECT_EQ("Failed to re-sync snapmirror relationship(Source: fas7:/vol/vol7, Destination: "
               "fas7b:/vol/mirror7Error:[busy]",
               job[0].ErrorText());
+    // The first item was reverted: the second is told what stopped the call.
+    EXPECT_EQ(HOST_ERR_REVERT_FAILED, job[1].ErrorCode());
+    EXPECT_EQ("Not reverted: the revert stopped at item [1], whose relationships could not be "
+              "re-synchronised.",
+              job[1].ErrorText());
     EXPECT_EQ(2, Calls("SMResyncRelationship"));
     EXPECT_TRUE(Usable("mirror7"));
 }
@@ -155,6 +160,8 @@ TEST_F(BaselineShift, UnansweredQuestionOfTheShiftRevertsNothingAndBreaksNothing
         EXPECT_EQ(HOST_ERR_REVERT_FAILED, job[0].ErrorCode());
         EXPECT_EQ(text, job[0].ErrorText());
         EXPECT_EQ(HOST_ERR_REVERT_FAILED, job[1].ErrorCode());
+        EXPECT_EQ("Not reverted: the revert stopped at item [1], whose revert failed.",
+                  job[1].ErrorText());
         EXPECT_EQ(0, Calls("InPlaceVolumeRestoreFromSnap"));
         EXPECT_EQ("changed", FileOf("fas7", "vol7", "/exp/f"));
         EXPECT_EQ((std::vector<std::string>{older, target, newer}), SnapshotsOf("fas7", "vol7"));
