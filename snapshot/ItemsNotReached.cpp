@@ -8,7 +8,7 @@ void ReportItemsNotReached(KDSO::SnapInfo *const *items, int count, int stoppedA
                            const NotReachedReason &reason) {
     for (int i = stoppedAt + 1; items && i < count; ++i) {
         KDSO::SnapInfo *item = items[i];
-        if (!item)
+        if (!item || (reason.keep != -1 && item->GetStatus() == reason.keep))
             continue;
         if (reason.status != -1)
             item->SetStatus(reason.status);

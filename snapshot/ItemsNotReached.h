@@ -17,6 +17,8 @@ struct NotReachedReason {
     int code;
     std::string text;
     int status = -1;
+    // An item already at this state (-1: none) is left as it is, reason and all.
+    int keep = -1;
 };
 
 // Gives every non-null item after stoppedAt (an index of the host's list) the reason.

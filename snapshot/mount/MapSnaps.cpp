@@ -184,8 +184,10 @@ void ReportUnmountedItems(MountCall &call, const WalkEnd &end) {
     const std::string text = end.cutShort ? "Not mounted: " + CutShortAt(end) + "."
                                           : "Not mounted: the job stopped at " +
                                                 HostItemNumber(end.at) + ", whose mount failed.";
+    // An item the host hands over already mounted stays mounted: this call did not touch it.
     ReportItemsNotReached(call.items, call.count, end.at,
-                          {kMapTag, HOST_ERR_NAS_MOUNT_FAILED, text, KDSO::SNAP_STATUS_MAP_FAILED});
+                          {kMapTag, HOST_ERR_NAS_MOUNT_FAILED, text, KDSO::SNAP_STATUS_MAP_FAILED,
+                           KDSO::SNAP_STATUS_MAPPED});
 }
 
 int MapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, KDUint64 jobId) {

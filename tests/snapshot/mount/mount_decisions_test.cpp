@@ -212,8 +212,9 @@ TEST(MountSafety, ExportThatWasThereBeforeTheFailedModifyStays) {
         sim::ResetWorld();
         BackedUpJob backup({kFilerNfs});
         const std::string path = "/vol/vol9_" + backup.Snapshot() + "_KDclone/exp";
-        if (c.mountedBefore)
+        if (c.mountedBefore) {
             ASSERT_EQ(0, backup.Mount()) << c.name;
+        }
         const Names before = mounttest::ExportHosts("filer7", path, false);
         if (c.listError)
             sim::FailNext("ListNfsExportRules", c.listError, "injected");
@@ -222,8 +223,9 @@ TEST(MountSafety, ExportThatWasThereBeforeTheFailedModifyStays) {
         EXPECT_EQ(HOST_ERR_VOLUME_CLONE_FAILED, backup[0].ErrorCode()) << c.name;
         EXPECT_EQ(0, sim::CallCount("DeleteNfsExport")) << c.name;
         EXPECT_NE(Names{"<no export>"}, mounttest::ExportHosts("filer7", path, false)) << c.name;
-        if (c.mountedBefore)
+        if (c.mountedBefore) {
             EXPECT_EQ(before, mounttest::ExportHosts("filer7", path, false)) << c.name;
+        }
     }
 }
 

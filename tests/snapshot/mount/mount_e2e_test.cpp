@@ -156,6 +156,18 @@ TEST(MountEndToEnd, FirstFailingItemEndsTheWalkAndTheReportStillRuns) {
     }
 }
 
+// An item the host hands over already mounted, after the item whose failure ends the walk, is
+// not touched: it stays mounted and is told nothing.
+TEST(MountEndToEnd, AnItemAlreadyMountedAfterTheFailureIsLeftAsItIs) {
+    BackedUpJob backup({kFilerNfs, kClusterNfs, kFilerLun});
+    backup[2].Update([](hostsim::ItemData &d) { d.status = KDSO::SNAP_STATUS_MAPPED; });
+    sim::FailNext("CloneVolume", 5, "injected", "/vol/volN/data");
+    EXPECT_EQ(2, backup.Mount());
+    EXPECT_EQ(kMapFailed, backup[1].Status());
+    EXPECT_EQ(kMapped, backup[2].Status());
+    EXPECT_EQ(0, backup[2].ErrorCode()) << backup[2].ErrorText();
+}
+
 TEST(MountEndToEnd, NullItemsAreSkippedAndNeverCounted) {
     BackedUpJob backup({kClusterNfs});
     KDSO::SnapInfo *items[] = {nullptr, backup.job.Items()[0]};
