@@ -5,9 +5,14 @@
 //  - A message is short (its place takes a short piece per level of nesting, the rest is
 //    bounded), and shows no password of the document: a "password" value whose
 //    quoted piece appears nowhere else in the document (in a key or another value) is not
-//    quoted in the message or in any log line, nor shown there in full.
+//    quoted in the message or in any log line, nor shown there in full. The fuzzer is apt
+//    to build a password out of a message's own words ("vol?nfs]: l" beside a refused
+//    volume name [vol?nfs]), so a message counts as showing it only when it also changes
+//    with it: the same document with that password's letters, digits and signs changed
+//    (same length, same place) must give the same message and log lines.
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "kd/EvDebug.h"
 #include "sim/World.h"
 #include "json/kdjson.h"
+#include "json/kdjson_parser.h"
 
 namespace {
 
@@ -127,6 +133,89 @@ bool Shows(const std::string &text, const std::string &secret) {
     return sign && text.find(secret) != std::string::npos;
 }
 
+// The password with each letter, digit and sign moved on by one within its kind, and each byte
+// above 0x7f changed in its lowest bit; blanks, quotes, backslashes and control characters
+// stay.
+std::string Changed(const std::string &secret) {
+    static const std::string kinds[] = {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                        "0123456789", "!#$%&*+/;<=>?@^`{|}~-.,:()[]_'"};
+    std::string changed = secret;
+    for (char &c : changed) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            c = static_cast<char>(c ^ 0x01);
+        for (const std::string &kind : kinds)
+            if (kind.find(c) != std::string::npos) {
+                c = kind[(kind.find(c) + 1) % kind.size()];
+                break;
+            }
+    }
+    return changed;
+}
+
+// A string token holding text, in the given quote, escaping only what it must.
+std::string Token(const std::string &text, char quote) {
+    std::string token(1, quote);
+    for (const char c : text) {
+        if (c == quote || c == '\\')
+            token += '\\';
+        token += c;
+    }
+    return token + quote;
+}
+
+// The document with every string token that reads as secret replaced by the changed
+// password, padded with blanks to the token's length so that every later place keeps its
+// line and column. Empty when a replacement would not fit.
+std::string WithChanged(const std::string &text, const std::string &secret) {
+    const std::string changed = Changed(secret);
+    std::string result;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c != '"' && c != '\'') {
+            result += text[at++];
+            continue;
+        }
+        std::istringstream input(text.substr(at));
+        kdjson::String read;
+        if (!kdjson::parse_string(input, read)) {
+            result += text[at++];
+            continue;
+        }
+        input.clear();
+        const std::streamoff end = input.tellg();
+        const std::size_t length = end < 0 ? text.size() - at : static_cast<std::size_t>(end);
+        std::string token = text.substr(at, length);
+        if (read == secret) {
+            token = Token(changed, c);
+            if (token.size() > length)
+                return "";
+            token.append(length - token.size(), ' ');
+        }
+        result += token;
+        at += length;
+    }
+    return result;
+}
+
+bool ShownAnywhere(const Load &load, const std::string &secret) {
+    if (Shows(load.error, secret))
+        return true;
+    for (const kdlog::Line &line : load.lines)
+        if (Shows(line.text, secret))
+            return true;
+    return false;
+}
+
+bool SameMessages(const Load &one, const Load &other) {
+    if (one.error != other.error || one.lines.size() != other.lines.size())
+        return false;
+    for (std::size_t i = 0; i < one.lines.size(); ++i)
+        if (one.lines[i].text != other.lines[i].text)
+            return false;
+    return true;
+}
+
 void CheckSecrets(const std::string &text, const Load &load) {
     kdjson::Object document;
     if (!document.parse(text))
@@ -134,11 +223,14 @@ void CheckSecrets(const std::string &text, const Load &load) {
     std::vector<std::string> secrets, others;
     CollectObject(document, secrets, others);
     for (const std::string &secret : secrets) {
-        if (!Distinct(secret, others))
+        // A password of blanks, quotes and control characters alone cannot be changed, and
+        // a message cannot tell it from its own punctuation: it is not looked for.
+        if (!Distinct(secret, others) || Changed(secret) == secret || !ShownAnywhere(load, secret))
             continue;
-        REQUIRE(!Shows(load.error, secret));
-        for (const kdlog::Line &line : load.lines)
-            REQUIRE(!Shows(line.text, secret));
+        // Shown: it is the password's only if the message follows the password.
+        const std::string changed = WithChanged(text, secret);
+        REQUIRE(!changed.empty());
+        REQUIRE(SameMessages(load, LoadFresh(changed)));
     }
 }
 

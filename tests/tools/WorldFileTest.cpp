@@ -175,7 +175,7 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
     }
 }
 
-TEST(WorldFile, PasswordHoldingANulIsRefusedUnshown) {
+TEST(WorldFile, PasswordRefusedIsNotShown) {
     struct Case {
         const char *document;
         const char *place;
@@ -188,6 +188,9 @@ TEST(WorldFile, PasswordHoldingANulIsRefusedUnshown) {
          "arrays[0].vservers[0].password: holds a NUL character"},
         {"{\"servers\": [{\"ocum\": \"o\", \"password\": \"Sec\\u0000ret1\"}]}",
          "servers[0].password: holds a NUL character"},
+        // Written in braces, the password stands where a key should.
+        {"{\"arrays\": [{\"cluster\": \"c1\", \"password\": {\"Sec!ret1\"}}]}",
+         "w.json: line 1, column 54: expected ':' after the key before this place"},
     };
     for (const Case &c : cases) {
         sim::ResetWorld();

@@ -140,7 +140,9 @@ class Checker {
             }
             SkipBlanks();
             if (Peek() != ':') {
-                Fail("expected ':' after the key " + Shown(key));
+                // The string is not quoted: in a mistyped document it may be a value, a
+                // password among them, that stands where a key should.
+                Fail("expected ':' after the key before this place");
                 return;
             }
             ++m_at;
