@@ -23,15 +23,6 @@ const sim::Igroup *ConflictingGroup(const sim::Vserver &vserver, const std::stri
     return nullptr;
 }
 
-bool GroupMapsOtherLuns(const sim::Vserver &vserver, const std::string &group,
-                        const std::string &lunPath) {
-    for (const sim::Volume &volume : vserver.volumes)
-        for (const sim::Lun &lun : volume.luns)
-            if (lun.path != lunPath && ontap_detail::MappingTo(lun, group))
-                return true;
-    return false;
-}
-
 int Refuse(LunIgroupAssign_t &record, int error, const std::string &text) {
     record.iError = error;
     record.sErrorMsg = text;
@@ -39,20 +30,18 @@ int Refuse(LunIgroupAssign_t &record, int error, const std::string &text) {
 }
 
 // One record: 0, or the error kept in the record. A refused record changes nothing.
-int AssignOne(sim::Vserver &vserver, sim::Lun &lun, LunIgroupAssign_t &record, bool takeOsType) {
+int AssignOne(sim::Vserver &vserver, sim::Lun &lun, LunIgroupAssign_t &record) {
     sim::Igroup *group = sim::FindIgroup(vserver, record.sIgroupName);
     const bool userCreated = record.sOsType == kUserCreatedOsType;
     if (!group && userCreated)
         return Refuse(record, MO_ERR_NOT_FOUND,
                       "Initiator group [" + record.sIgroupName + "] does not exist");
-    bool retype = false;
     if (!userCreated) {
         const bool otherType = group && group->osType != record.sOsType;
         if ((!group || otherType) && !sim::IsIgroupOsType(record.sOsType))
             return Refuse(record, MO_ERR_INVALID_ARGUMENT,
                           "OS type [" + record.sOsType + "] is not an initiator group OS type");
-        retype = otherType && takeOsType && !GroupMapsOtherLuns(vserver, group->name, lun.path);
-        if (otherType && !retype)
+        if (otherType)
             return Refuse(record, MO_ERR_IGROUP_OSTYPE_MISMATCH,
                           "Initiator group [" + group->name + "] has OS type [" + group->osType +
                               "]");
@@ -86,8 +75,6 @@ int AssignOne(sim::Vserver &vserver, sim::Lun &lun, LunIgroupAssign_t &record, b
         vserver.igroups.push_back(made);
         group = &vserver.igroups.back();
     }
-    if (retype)
-        group->osType = record.sOsType;
     group->initiators = initiators;
     if (!mapped)
         lun.mappings.push_back(sim::LunMapping{group->name, decision.lunId});
@@ -121,7 +108,7 @@ int ManageONTAP::AssignLunToInitiator(std::vector<LunIgroupAssign_t> &groups,
         record.iError = 0;
         record.sErrorMsg.clear();
         record.iLunId = -1;
-        AssignOne(*vserver, *lun, record, false);
+        AssignOne(*vserver, *lun, record);
     }
     return call.Succeed();
 }

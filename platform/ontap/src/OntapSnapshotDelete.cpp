@@ -9,10 +9,6 @@
 
 namespace {
 
-bool AtEnd(const sim::Endpoint &end, const sim::Vserver &system, const sim::Volume &volume) {
-    return sim::SameName(end.system, system.name) && end.volume == volume.name;
-}
-
 // Whether a relationship at either end of which the volume is has the snapshot as its base;
 // only SnapVault relationships (type 1) when vaultOnly.
 bool IsRelationshipBase(const sim::World &world, const ontap_detail::NamedVolume &named,
@@ -21,8 +17,8 @@ bool IsRelationshipBase(const sim::World &world, const ontap_detail::NamedVolume
         if (vaultOnly && relationship.type != 1)
             continue;
         if (relationship.baseSnapshot == snapName &&
-            (AtEnd(relationship.source, *named.vserver, *named.volume) ||
-             AtEnd(relationship.destination, *named.vserver, *named.volume)))
+            (sim::IsEndOf(relationship.source, *named.vserver, *named.volume) ||
+             sim::IsEndOf(relationship.destination, *named.vserver, *named.volume)))
             return true;
     }
     return false;

@@ -23,7 +23,7 @@ int MaxSnapshotsOnVolume(const World &world, const Array &array, const Vserver &
     const int major = array.version.major;
     const int minor = array.version.minor;
     int limit = MaxSnapshotsPerVolume(major, minor);
-    const bool from9_4 = major > 9 || (major == 9 && minor >= 4);
+    const bool from9_4 = IsFrom9_4(major, minor);
     for (const Relationship &relationship : world.relationships) {
         if (relationship.loadSharing)
             continue;

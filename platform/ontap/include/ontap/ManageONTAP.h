@@ -198,8 +198,9 @@ class ManageONTAP {
     //   of the volume that still shares blocks with it), 13 (empty name, over 255 characters,
     //   or a name the volume has), 9 (the volume holds 255 snapshots before ONTAP 9.4, 1023
     //   from 9.4; 254 on a SnapMirror source, 251 on a SnapVault source, 1019 on a SnapMirror
-    //   destination from 9.4: sim/SnapshotLimits.h), 8 (no free space in the volume), 96 (volume option "nosnap" is "on"). The last error
-    //   record (GetLastError(MoErrCode_t&)) is the volume's result.
+    //   destination from 9.4: sim/SnapshotLimits.h), 8 (no free space in the volume), 96 (volume
+    //   option "nosnap" is "on"). The last error record (GetLastError(MoErrCode_t&)) is the
+    //   volume's result.
     // - CreateOntapMultiSnap(volumes, name, records, consistent): the same snapshot on every
     //   listed volume, all at one instant (consistent or not: the world has no writes in
     //   flight), appending one record per listed volume in order, 0 for a volume snapped and
@@ -364,7 +365,7 @@ class ManageONTAP {
     //   whose OS type is "USERCREATED" needs its group to exist (16). Error 39 in iError (and
     //   sErrorMsg) when the existing group's OS type differs from the record's, or an
     //   initiator already belongs to another group of another OS type; such a record changes
-    //   nothing. Error 13 when a group to make (or retype) has an OS type off the initiator-
+    //   nothing. Error 13 when a group to make has an OS type off the initiator-
     //   group list (sim/OsTypes.h); 17 when the LUN is already mapped to one of the group's
     //   initiators (after the record's are added) through another group. Initiators the record
     //   adds to an existing group are checked against every LUN mapped to that group: 17 when

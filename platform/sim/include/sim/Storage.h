@@ -158,6 +158,8 @@ inline bool IsBusy(const Snapshot &snapshot) {
     return !snapshot.owners.empty();
 }
 
+// Whether the ONTAP version is 9.4 or later, where the snapshot limits rise.
+bool IsFrom9_4(int major, int minor);
 // At most 255 snapshots per volume before ONTAP 9.4, 1023 from 9.4 on (fewer on volumes in
 // relationships: MaxSnapshotsOnVolume, SnapshotLimits.h).
 int MaxSnapshotsPerVolume(int major, int minor);
