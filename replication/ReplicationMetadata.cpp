@@ -14,6 +14,12 @@ const char *const kMapTag = "KDSnapNetApp::AddSnapToMap";
 const char *const kCopyTag = "bool GetCopyInformation(KDSO::SnapInfo*, NAReplicationInfo&)";
 constexpr std::int16_t kFirstBufferSize = 1024;
 
+// Whether the stored text gave the destination server, both paths and the version id.
+bool EveryFieldRead(const std::string &server, const _NAReplicationInfo &transfer) {
+    return !server.empty() && !transfer.sDstPath.empty() && !transfer.sSrcPath.empty() &&
+           !transfer.sVersionGUID.empty();
+}
+
 } // namespace
 
 bool GetReplicationInfoFromSnap(KDSO::SnapInfo *item, KDSO::KDOSUtil *util,
@@ -34,8 +40,7 @@ bool GetReplicationInfoFromSnap(KDSO::SnapInfo *item, KDSO::KDOSUtil *util,
     std::string server;
     ParseReplicationMetaData(text, transfer, server, jobId);
     // A text short of a field would send the transfer on with an empty path or version id.
-    if (server.empty() || transfer.sDstPath.empty() || transfer.sSrcPath.empty() ||
-        transfer.sVersionGUID.empty()) {
+    if (!EveryFieldRead(server, transfer)) {
         item->ReportMessage(
             2,
             (std::string(kInfoTag) + "The replication data is incomplete: [" + text + "]").c_str());
@@ -92,8 +97,7 @@ bool ParseReplicationMetaData(const std::string &text, _NAReplicationInfo &trans
                          transfer.sSVMDRTargetPath.c_str());
         }
     }
-    if (destinationServer.empty() || transfer.sDstPath.empty() || transfer.sSrcPath.empty() ||
-        transfer.sVersionGUID.empty())
+    if (!EveryFieldRead(destinationServer, transfer))
         log.DebugLvl(kParseTag, -1, jobId, "Failed to parse metadata [%s]", text.c_str());
     return complete;
 }

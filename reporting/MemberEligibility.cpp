@@ -43,11 +43,12 @@ void LogRelationship(const RelationshipInfo &relationship) {
                        TypeText(relationship.eRelationshipType));
 }
 
-// The dataset record when the caller has none; false when the member must stay. A dataset
-// that a DFM server (version 5 or lower) no longer knows makes the member prunable (answer).
+// The dataset record when the caller has none. False when it gives none, with answer saying
+// whether the member is prunable: a dataset that a DFM server (version 5 or lower) no longer
+// knows makes it so, anything else keeps it.
 bool FetchDataset(ManageONTAPDFMBase *dfm, bool serviceModel, const std::string &datasetName,
                   const std::string &datasetId, const std::string &serviceId, DataSetInfo &dataset,
-                  bool &answered, bool &answer) {
+                  bool &answer) {
     EvDebug log;
     std::vector<DataSetInfo> listed;
     const int result = dfm->DFMDatasetList(listed, datasetId, serviceId, false, true);
@@ -61,7 +62,6 @@ bool FetchDataset(ManageONTAPDFMBase *dfm, bool serviceModel, const std::string 
     if (!gone) {
         log.DebugLvl(kTag, -1, "Failed to get members for DSId[%s], SSId[%s]", datasetId.c_str(),
                      serviceId.c_str());
-        answered = true;
         answer = false;
         return false;
     }
@@ -70,7 +70,6 @@ bool FetchDataset(ManageONTAPDFMBase *dfm, bool serviceModel, const std::string 
                      "No information found for dataset/subscription context name[%s], "
                      "Id[%s].Treating DS member as prunable.",
                      datasetName.c_str(), datasetId.c_str());
-        answered = true;
         answer = true;
         return false;
     }
@@ -81,7 +80,6 @@ bool FetchDataset(ManageONTAPDFMBase *dfm, bool serviceModel, const std::string 
     ManageONTAPDFMCMode *cmode = dynamic_cast<ManageONTAPDFMCMode *>(dfm);
     if (!cmode || cmode->DFMDatasetMemberList(dataset, serviceId, "") != 1) {
         log.DebugLvl(kTag, -1, "Failed to get relationships for SSId[%s]", serviceId.c_str());
-        answered = true;
         answer = false;
         return false;
     }
@@ -246,10 +244,8 @@ bool IsDSMemberPrunable(ManageONTAPDFMBase *dfm, KDSO::KDOSUtil *util,
     }
     const bool serviceModel = major > 5;
     if (dataset.sId.empty() || dataset.sName.empty()) {
-        bool answered = false, answer = false;
-        if (!FetchDataset(dfm, serviceModel, datasetName, datasetId, serviceId, dataset, answered,
-                          answer) &&
-            answered)
+        bool answer = false;
+        if (!FetchDataset(dfm, serviceModel, datasetName, datasetId, serviceId, dataset, answer))
             return answer;
     }
     if (serviceModel && IsMemberPartofMultipleSubscriptions(memberId, dataset)) {
