@@ -224,8 +224,9 @@ TEST_F(VolumeRevert, ItemsFailingBeforeTheirArrayIsAskedSayWhy) {
         EXPECT_EQ(1, job.Revert());
         EXPECT_EQ((std::vector<int>{kFailed, kUntouched}), job.States());
         EXPECT_EQ(c.code, job[0].ErrorCode()) << job[0].ErrorText();
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(c.text, job[0].ErrorText());
+        }
         EXPECT_NE("", job[0].ErrorText());
         EXPECT_EQ(HOST_ERR_REVERT_FAILED, job[1].ErrorCode());
     }
