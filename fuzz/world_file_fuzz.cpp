@@ -9,7 +9,7 @@
 //    to build a password out of a message's own words ("vol?nfs]: l" beside a refused
 //    volume name [vol?nfs]), so a message counts as showing it only when it also changes
 //    with it: the same document with that password's letters, digits and signs changed
-//    (same length, same place) must give the same message and log lines.
+//    (escapes kept, same length, same place) must give the same message and log lines.
 #include <algorithm>
 #include <cstdint>
 #include <sstream>
@@ -90,22 +90,12 @@ std::string Probe(const std::string &secret) {
     return Shown(secret.substr(0, 24));
 }
 
-// A password to look for: long enough, its quoted piece with a character no fixed message
-// text holds (upper case, or a sign other than the punctuation of messages), and that piece
-// given nowhere else in the document, nor in the way a message quotes another text.
+// A password to look for: long enough, and its quoted piece given nowhere else in the
+// document, nor in the way a message quotes another text (a message may quote those).
 bool Distinct(const std::string &secret, const std::vector<std::string> &others) {
     if (secret.size() < kShortestSecret)
         return false;
     const std::string probe = Probe(secret);
-    bool unusual = false;
-    for (const char c : probe) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || u >= 0x80 || u == '?' ||
-            std::string("!#$%&*+/;<=>@^`{|}~\\\"'").find(c) != std::string::npos)
-            unusual = true;
-    }
-    if (!unusual)
-        return false;
     for (const std::string &other : others) {
         const std::string quoted = Probe(other) + (other.size() > 24 ? "...]" : "]");
         if (Shown(other).find(probe) != std::string::npos ||
@@ -116,8 +106,7 @@ bool Distinct(const std::string &secret, const std::vector<std::string> &others)
 }
 
 // Whether a message shows the password: quoted (a '[' that opens no list index, followed by
-// the quoted piece), or in full when it holds a sign a message's places ("arrays[0].name")
-// cannot make up.
+// the quoted piece), or in full.
 bool Shows(const std::string &text, const std::string &secret) {
     const std::string probe = Probe(secret);
     for (std::string::size_type at = text.find('['); at != std::string::npos;
@@ -127,51 +116,64 @@ bool Shows(const std::string &text, const std::string &secret) {
         if (!index && text.compare(at + 1, probe.size(), probe) == 0)
             return true;
     }
-    const bool sign =
-        secret.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                 "0123456789.[]") != std::string::npos;
-    return sign && text.find(secret) != std::string::npos;
+    return text.find(secret) != std::string::npos;
 }
 
-// The password with each letter, digit and sign moved on by one within its kind, and each byte
-// above 0x7f changed in its lowest bit; blanks, quotes, backslashes and control characters
-// stay.
-std::string Changed(const std::string &secret) {
-    static const std::string kinds[] = {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-                                        "0123456789", "!#$%&*+/;<=>?@^`{|}~-.,:()[]_'"};
-    std::string changed = secret;
-    for (char &c : changed) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            c = static_cast<char>(c ^ 0x01);
-        for (const std::string &kind : kinds)
-            if (kind.find(c) != std::string::npos) {
-                c = kind[(kind.find(c) + 1) % kind.size()];
-                break;
-            }
+// A character of a password as written plainly in a token quoted by quote: a letter, digit or
+// sign moved on by one within its kind (never to the quote), a byte above 0x7f changed in its
+// lowest bit; blanks and control characters stay.
+char ChangedChar(char c, char quote) {
+    std::string signs = "!#$%&*+/;<=>?@^`{|}~-.,:()[]_'\"";
+    signs.erase(signs.find(quote), 1);
+    const std::string kinds[] = {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                 "0123456789", signs};
+    if (static_cast<unsigned char>(c) >= 0x80)
+        return static_cast<char>(c ^ 0x01);
+    for (const std::string &kind : kinds)
+        if (kind.find(c) != std::string::npos)
+            return kind[(kind.find(c) + 1) % kind.size()];
+    return c;
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The token as written, with each plainly written character changed and every escape kept as
+// it stands: the same length, the same lines, another password.
+std::string ChangedToken(const std::string &token) {
+    const char quote = token[0];
+    const std::size_t end =
+        token.size() > 1 && token.back() == quote ? token.size() - 1 : token.size();
+    std::string changed = token;
+    for (std::size_t i = 1; i < end; ++i) {
+        if (token[i] != '\\') {
+            changed[i] = ChangedChar(token[i], quote);
+            continue;
+        }
+        ++i; // the escaped character stays, and so do the four digits after a "u"
+        if (i < end && token[i] == 'u')
+            for (std::size_t digits = 0; digits < 4 && i + 1 < end && IsHexDigit(token[i + 1]);
+                 ++digits)
+                ++i;
     }
     return changed;
 }
 
-// A string token holding text, in the given quote, escaping only what it must.
-std::string Token(const std::string &text, char quote) {
-    std::string token(1, quote);
-    for (const char c : text) {
-        if (c == quote || c == '\\')
-            token += '\\';
-        token += c;
-    }
-    return token + quote;
-}
-
-// The document with every string token that reads as secret replaced by the changed
-// password, padded with blanks to the token's length so that every later place keeps its
-// line and column. Empty when a replacement would not fit.
-std::string WithChanged(const std::string &text, const std::string &secret) {
-    const std::string changed = Changed(secret);
+// The document with every string token that reads as secret changed (ChangedToken); replaced
+// counts them. "//" comments are passed over, as the reader does.
+std::string WithChanged(const std::string &text, const std::string &secret, int &replaced) {
     std::string result;
+    replaced = 0;
     std::size_t at = 0;
     while (at < text.size()) {
         const char c = text[at];
+        if (c == '/' && text.compare(at, 2, "//") == 0) {
+            const std::size_t line = std::min(text.find('\n', at), text.size());
+            result += text.substr(at, line - at);
+            at = line;
+            continue;
+        }
         if (c != '"' && c != '\'') {
             result += text[at++];
             continue;
@@ -185,14 +187,13 @@ std::string WithChanged(const std::string &text, const std::string &secret) {
         input.clear();
         const std::streamoff end = input.tellg();
         const std::size_t length = end < 0 ? text.size() - at : static_cast<std::size_t>(end);
-        std::string token = text.substr(at, length);
+        const std::string token = text.substr(at, length);
         if (read == secret) {
-            token = Token(changed, c);
-            if (token.size() > length)
-                return "";
-            token.append(length - token.size(), ' ');
+            result += ChangedToken(token);
+            ++replaced;
+        } else {
+            result += token;
         }
-        result += token;
         at += length;
     }
     return result;
@@ -223,13 +224,15 @@ void CheckSecrets(const std::string &text, const Load &load) {
     std::vector<std::string> secrets, others;
     CollectObject(document, secrets, others);
     for (const std::string &secret : secrets) {
-        // A password of blanks, quotes and control characters alone cannot be changed, and
-        // a message cannot tell it from its own punctuation: it is not looked for.
-        if (!Distinct(secret, others) || Changed(secret) == secret || !ShownAnywhere(load, secret))
+        if (!Distinct(secret, others) || !ShownAnywhere(load, secret))
             continue;
-        // Shown: it is the password's only if the message follows the password.
-        const std::string changed = WithChanged(text, secret);
-        REQUIRE(!changed.empty());
+        // Shown: it is the password's only if the message follows the password. A password
+        // written only in escapes, blanks and control characters cannot be changed, and one
+        // whose token this scan cannot find (the reader's leniencies go further) is not judged.
+        int replaced = 0;
+        const std::string changed = WithChanged(text, secret, replaced);
+        if (replaced == 0 || changed == text)
+            continue;
         REQUIRE(SameMessages(load, LoadFresh(changed)));
     }
 }
