@@ -49,6 +49,8 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
          "line 1, column 43: expected a value"},
         {"{\"arrays\": [{\"filer\": \"f\", \"unreachable\": truth}]}",
          "line 1, column 43: expected a value (true, false and null are written in lower case"},
+        {"{\"arrays\": [{\"filer\": \"f\", \"register\": 1e99999}]}",
+         "w.json: line 1, column 40: a number outside the range the JSON library reads"},
         {"{} /* note */", "line 1, column 4: a comment starts with \"//\""},
         // Text after the closing brace.
         {"{\"arrays\": []}\n{\"arrays\": []}", "line 2, column 1: text after the closing brace"},

@@ -8,3 +8,7 @@ std::string ShortText(const std::string &text, std::size_t shown) {
     }
     return text.size() > shown ? piece + "..." : piece;
 }
+
+std::string Quoted(const std::string &text) {
+    return "[" + ShortText(text, kShownInMessage) + "]";
+}

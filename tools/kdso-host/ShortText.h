@@ -4,3 +4,9 @@
 #include <string>
 
 std::string ShortText(const std::string &text, std::size_t shown);
+
+// How much of a world file's text a message shows.
+constexpr std::size_t kShownInMessage = 24;
+
+// A world file's text as a message quotes it: "[" and its short piece (kShownInMessage) "]".
+std::string Quoted(const std::string &text);

@@ -29,11 +29,6 @@ struct WorldFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A short, printable piece of a text for a message: a world file may hold long or odd names.
-std::string Quote(const std::string &text) {
-    return "[" + ShortText(text, 24) + "]";
-}
-
 // ONTAP's rule for volume names: letters, digits and '_', starting with a letter or '_', at most
 // 203 characters. LUN names may also hold '-', '.', '{' and '}'.
 constexpr std::size_t kMaxOntapName = 203;
@@ -64,7 +59,7 @@ class Node {
         for (const auto &member : m_object.kv_map())
             if (!allowed.count(member.first))
                 throw WorldFileError(m_where + (m_where.empty() ? "" : ": ") + "unknown key " +
-                                     Quote(member.first));
+                                     Quoted(member.first));
     }
     bool Has(const std::string &key) const { return m_object.kv_map().count(key) != 0; }
 
@@ -152,7 +147,7 @@ class Node {
     void RefuseNul(const std::string &key, const std::string &text) const {
         if (text.find('\0') != std::string::npos)
             Fail(key, key == "password" ? std::string("holds a NUL character")
-                                        : "holds a NUL character: " + Quote(text));
+                                        : "holds a NUL character: " + Quoted(text));
     }
     std::string Place(const std::string &key) const {
         return m_where.empty() ? key : m_where + "." + key;
@@ -202,7 +197,7 @@ class Names {
     explicit Names(const char *what) : m_what(what) {}
     void Add(const Node &node, const std::string &key, const std::string &name) {
         if (!m_names.insert(Lower(name)).second)
-            node.Fail(key, std::string("duplicate ") + m_what + " " + Quote(name));
+            node.Fail(key, std::string("duplicate ") + m_what + " " + Quoted(name));
     }
     bool Has(const std::string &name) const { return m_names.count(Lower(name)) != 0; }
     // Adds a name that may repeat.
@@ -210,7 +205,7 @@ class Names {
     // Refuses a name that is given but not declared here.
     void Require(const Node &node, const std::string &key, const std::string &name) const {
         if (!name.empty() && !Has(name))
-            node.Fail(key, std::string("unknown ") + m_what + " " + Quote(name));
+            node.Fail(key, std::string("unknown ") + m_what + " " + Quoted(name));
     }
 
   private:
@@ -297,7 +292,7 @@ class WorldReader {
             parts[1] > kMaxVersionPart || parts[2] > kMaxVersionPart)
             array.Fail("version", "expected major.minor or major.minor.micro, each a number up "
                                   "to " +
-                                      std::to_string(kMaxVersionPart) + ", not " + Quote(text));
+                                      std::to_string(kMaxVersionPart) + ", not " + Quoted(text));
         m_build.Version(parts[0], parts[1], parts[2]);
     }
 
@@ -306,7 +301,7 @@ class WorldReader {
                          "snapshots", "exportPolicy", "exports", "shares"});
         const std::string name = volume.RequiredText("name");
         if (!IsOntapName(name, false))
-            volume.Fail("name", "ONTAP refuses the volume name " + Quote(name) +
+            volume.Fail("name", "ONTAP refuses the volume name " + Quoted(name) +
                                     ": letters, digits and '_' only, starting with a letter or "
                                     "'_', at most 203 characters");
         volumes.Add(volume, "name", name);
@@ -326,7 +321,7 @@ class WorldReader {
             lun.OnlyKeys({"name", "sizeGiB", "contents", "maps"});
             const std::string lunName = lun.RequiredText("name");
             if (!IsOntapName(lunName, true))
-                lun.Fail("name", "ONTAP refuses the LUN name " + Quote(lunName) +
+                lun.Fail("name", "ONTAP refuses the LUN name " + Quoted(lunName) +
                                      ": letters, digits, '_', '-', '.', '{' and '}' only, starting "
                                      "with a letter or '_', at most 203 characters");
             luns.Add(lun, "name", lunName);
@@ -518,10 +513,10 @@ class WorldReader {
         const sim::Array *array = nullptr;
         const sim::Vserver *unit = UnitReachedBy(server, array);
         if (kind == sim::NasSource::Kind::Nfs && !(unit && InVolume(*array, *unit, path)))
-            use.Fail("path", "no volume of " + Quote(server) + " holds the path " + Quote(path));
+            use.Fail("path", "no volume of " + Quoted(server) + " holds the path " + Quoted(path));
         if (kind == sim::NasSource::Kind::Cifs && !(unit && HoldsShare(*array, *unit, path)))
             use.Fail("share",
-                     "no volume of " + Quote(server) + " holds a share named " + Quote(path));
+                     "no volume of " + Quoted(server) + " holds a share named " + Quoted(path));
     }
 
     // The vserver or filer the machine reaches by the name: its own name, or the name or

@@ -6,14 +6,10 @@
 
 #include <cctype>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace {
-
-// A short, printable piece of a key for a message.
-std::string Shown(const std::string &text) {
-    return "[" + ShortText(text, 24) + "]";
-}
 
 class Checker {
   public:
@@ -135,7 +131,7 @@ class Checker {
             if (!keys.insert(key).second) {
                 const std::string place = Place();
                 FailAt(keyAt,
-                       (place.empty() ? "" : place + ": ") + "key " + Shown(key) + " given twice");
+                       (place.empty() ? "" : place + ": ") + "key " + Quoted(key) + " given twice");
                 return;
             }
             SkipBlanks();
@@ -148,9 +144,9 @@ class Checker {
             ++m_at;
             // The key stands in the place of what it holds as a message shows keys: it may
             // be long or odd, and is judged only after this check.
-            if (!ValueAt(ShortText(key, 24), depth) ||
+            if (!ValueAt(ShortText(key, kShownInMessage), depth) ||
                 !More('}', "the document ends inside an object",
-                      "expected ',' or '}' after the value of " + Shown(key)))
+                      "expected ',' or '}' after the value of " + Quoted(key)))
                 return;
         }
     }
@@ -193,23 +189,16 @@ class Checker {
         return false;
     }
 
-    static int HexDigit(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    // A string in double quotes; its text (escapes read) into out when given.
+    // A string in double quotes; its text into out when given, read as the JSON library
+    // reads it (keys are compared as it will read them, so that two it reads alike are caught).
     void String(std::string *out) {
         const std::size_t start = m_at++;
         while (m_at < m_text.size()) {
             const char c = m_text[m_at];
             if (c == '"') {
                 ++m_at;
+                if (out)
+                    ReadAsTheLibraryDoes(start, *out);
                 return;
             }
             if (static_cast<unsigned char>(c) < 0x20) {
@@ -217,43 +206,36 @@ class Checker {
                 return;
             }
             if (c != '\\') {
-                if (out)
-                    *out += c;
                 ++m_at;
                 continue;
             }
-            if (!Escape(out))
+            if (!Escape())
                 return;
         }
         FailAt(start, "the string that starts here is not closed");
     }
 
-    bool Escape(std::string *out) {
+    // The string checked here from start up to m_at, as the JSON library reads it.
+    void ReadAsTheLibraryDoes(std::size_t start, std::string &out) const {
+        std::istringstream token(m_text.substr(start, m_at - start));
+        out.clear();
+        kdjson::parse_string(token, out);
+    }
+
+    bool Escape() {
         const std::size_t at = m_at++;
         const char c = m_at < m_text.size() ? m_text[m_at] : '\0';
-        static const std::string simple = "\"\\/bfnrt";
-        static const std::string meaning = "\"\\/\b\f\n\r\t";
-        const std::size_t which = simple.find(c);
-        if (c != '\0' && which != std::string::npos) {
-            if (out)
-                *out += meaning[which];
+        if (c != '\0' && std::string("\"\\/bfnrt").find(c) != std::string::npos) {
             ++m_at;
             return true;
         }
         if (c == 'u') {
-            int code = 0;
-            for (std::size_t i = 1; i <= 4; ++i) {
-                const int digit = m_at + i < m_text.size() ? HexDigit(m_text[m_at + i]) : -1;
-                if (digit < 0) {
+            for (std::size_t i = 1; i <= 4; ++i)
+                if (m_at + i >= m_text.size() ||
+                    !std::isxdigit(static_cast<unsigned char>(m_text[m_at + i]))) {
                     FailAt(at, "\\u must be followed by four hexadecimal digits");
                     return false;
                 }
-                code = code * 16 + digit;
-            }
-            // The JSON library keeps the low byte of the code (\u0161 reads as 'a'): keys are
-            // compared as it will read them, so that two that it reads alike are caught.
-            if (out)
-                *out += static_cast<char>(code & 0xFF);
             m_at += 5;
             return true;
         }
@@ -296,6 +278,10 @@ class Checker {
             }
             Digits();
         }
+        std::istringstream number(m_text.substr(start, m_at - start));
+        kdjson::Number value = 0;
+        if (!kdjson::parse_number(number, value))
+            FailAt(start, "a number outside the range the JSON library reads");
     }
 
     void Literal() {
