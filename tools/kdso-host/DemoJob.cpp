@@ -127,22 +127,27 @@ void DemoJob::Report(const std::vector<hostsim::SnapItem *> &items, PhaseResult 
     }
 }
 
-std::vector<hostsim::SnapItem *>
-DemoJob::WithSnapshot(const std::vector<hostsim::SnapItem *> &items) const {
+std::vector<hostsim::SnapItem *> DemoJob::Chosen(const std::vector<hostsim::SnapItem *> &items,
+                                                 bool snapped) const {
     std::vector<hostsim::SnapItem *> chosen;
     for (hostsim::SnapItem *item : items)
-        if (m_snapped.count(item))
+        if ((m_snapped.count(item) != 0) == snapped)
             chosen.push_back(item);
     return chosen;
 }
 
 std::vector<hostsim::SnapItem *>
+DemoJob::WithSnapshot(const std::vector<hostsim::SnapItem *> &items) const {
+    return Chosen(items, true);
+}
+
+std::vector<hostsim::SnapItem *>
 DemoJob::WithoutSnapshot(const std::vector<hostsim::SnapItem *> &items) const {
-    std::vector<hostsim::SnapItem *> chosen;
-    for (hostsim::SnapItem *item : items)
-        if (!m_snapped.count(item))
-            chosen.push_back(item);
-    return chosen;
+    return Chosen(items, false);
+}
+
+void DemoJob::ReportUnsnapped(PhaseResult &result) {
+    ReportNotAsked(WithoutSnapshot(Items(false)), kNoSnapshot, result);
 }
 
 void DemoJob::ReportNotAsked(const std::vector<hostsim::SnapItem *> &items, const std::string &why,

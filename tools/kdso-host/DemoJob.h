@@ -62,11 +62,16 @@ class DemoJob {
     // Adds a line per item the phase did not ask about, saying why.
     void ReportNotAsked(const std::vector<hostsim::SnapItem *> &items, const std::string &why,
                         PhaseResult &result);
+    // Adds a line per item of the job the backup made no snapshot of (kNoSnapshot).
+    void ReportUnsnapped(PhaseResult &result);
 
     // The names of the snapshots the job's items record (each once).
     std::vector<std::string> SnapshotNames() const;
 
   private:
+    std::vector<hostsim::SnapItem *> Chosen(const std::vector<hostsim::SnapItem *> &items,
+                                            bool snapped) const;
+
     // The error code and text an item carried after the phase that set them.
     struct ErrorMark {
         int code = 0;

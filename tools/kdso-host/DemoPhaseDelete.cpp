@@ -99,7 +99,7 @@ int Reconcile(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
         else if (line.state != kNotOnArray && !unchecked && !logLine.empty())
             line.detail = logLine;
     }
-    job.ReportNotAsked(job.WithoutSnapshot(job.Items(false)), DemoJob::kNoSnapshot, result);
+    job.ReportUnsnapped(result);
     return code;
 }
 
@@ -154,7 +154,7 @@ int Delete(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
             (line.state == kDeleted ? "deleted " : "not deleted ") + where.value_or(std::string());
     }
     job.ReportNotAsked(dropped, "the host dropped its records after the reconcile", result);
-    job.ReportNotAsked(job.WithoutSnapshot(job.Items(false)), DemoJob::kNoSnapshot, result);
+    job.ReportUnsnapped(result);
     result.items.insert(result.items.begin(), released.items.begin(), released.items.end());
     return code;
 }

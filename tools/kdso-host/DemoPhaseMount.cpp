@@ -118,7 +118,7 @@ int Mount(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
         if (!what.empty())
             result.items[i].detail = what;
     }
-    job.ReportNotAsked(job.WithoutSnapshot(job.Items(false)), DemoJob::kNoSnapshot, result);
+    job.ReportUnsnapped(result);
     return code;
 }
 

@@ -73,7 +73,6 @@ int Replicate(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
         sim::Lock lock(sim::WorldMutex());
         relationships = !sim::TheWorld().relationships.empty();
     }
-    const std::vector<hostsim::SnapItem *> unsnapped = job.WithoutSnapshot(job.Items(false));
     if (items.empty() || !relationships) {
         result.items.push_back(
             PhaseItem{"-", 0, 0,
@@ -82,7 +81,7 @@ int Replicate(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
                       "-", "", ""});
         if (!items.empty())
             result.notCalled = "no relationship to replicate over";
-        job.ReportNotAsked(unsnapped, DemoJob::kNoSnapshot, result);
+        job.ReportUnsnapped(result);
         return 0;
     }
     PhaseResult prepared;
@@ -100,7 +99,7 @@ int Replicate(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
             detail += ", transfer failed";
         result.items[i].detail = detail;
     }
-    job.ReportNotAsked(unsnapped, DemoJob::kNoSnapshot, result);
+    job.ReportUnsnapped(result);
     return code;
 }
 
