@@ -8,6 +8,7 @@
 #include "sim/Faults.h"
 #include "sim/Find.h"
 #include "sim/World.h"
+#include "snapshot/mount/MountCall.h"
 #include "snapshot/mount/MountSnapVaultWritable.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,9 @@ _NAArrayNameAndCreds SecCreds() {
 
 bool MakeWritable(hostsim::SnapItem &item, std::int64_t createTime = 0) {
     const bool snapVault = true;
-    return MakeSnapVaultSecVolumeWritable(7, &item, SecCreds(), "secvol", "snapA", "", createTime,
-                                          snapVault);
+    MountCall call(nullptr, 0, nullptr, 7);
+    return MakeSnapVaultSecVolumeWritable(call, &item, SecCreds(), "secvol", "snapA", "",
+                                          createTime, snapVault);
 }
 
 std::size_t Relationships() {
@@ -113,13 +115,14 @@ TEST(SnapVaultWritable, EmptyInputsAskNothing) {
     BuildVaultWorld(1);
     hostsim::SnapItem item{hostsim::ItemData()};
     const bool snapVault = true;
+    MountCall call(nullptr, 0, nullptr, 7);
     _NAArrayNameAndCreds noPassword = SecCreds();
     noPassword.sPassword.clear();
+    EXPECT_FALSE(MakeSnapVaultSecVolumeWritable(call, &item, noPassword, "secvol", "snapA", "", 0,
+                                                snapVault));
     EXPECT_FALSE(
-        MakeSnapVaultSecVolumeWritable(7, &item, noPassword, "secvol", "snapA", "", 0, snapVault));
-    EXPECT_FALSE(
-        MakeSnapVaultSecVolumeWritable(7, &item, SecCreds(), "", "snapA", "", 0, snapVault));
-    EXPECT_FALSE(MakeSnapVaultSecVolumeWritable(7, nullptr, SecCreds(), "secvol", "snapA", "", 0,
+        MakeSnapVaultSecVolumeWritable(call, &item, SecCreds(), "", "snapA", "", 0, snapVault));
+    EXPECT_FALSE(MakeSnapVaultSecVolumeWritable(call, nullptr, SecCreds(), "secvol", "snapA", "", 0,
                                                 snapVault));
     EXPECT_EQ(0, sim::CallCount("GetSecondarySnapVaultRelations"));
 }
