@@ -204,13 +204,12 @@ int MapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, K
                 continue;
             end.at = i;
             call.failureText.clear();
-            call.reasonSet = false;
             const int codeBefore = items[i]->GetErrorCode();
             MountItem mount(items[i]);
             end.failed = !MountOneItem(call, mount);
             // A code set by a step outside this folder (which does not note it) changes the
             // item's.
-            if (call.reasonSet || items[i]->GetErrorCode() != codeBefore)
+            if (items[i]->GetErrorCode() != codeBefore)
                 call.reasonGiven.insert(items[i]);
         }
         if (!end.failed) {
@@ -257,7 +256,7 @@ int CloneFailureCode(int arrayError, int otherCode) {
 
 void SetReason(MountCall &call, KDSO::SnapInfo *item, int code, const std::string &text) {
     item->SetErrorCode(code, text.c_str());
-    call.reasonSet = true;
+    call.reasonGiven.insert(item);
 }
 
 void FailItem(MountCall &call, KDSO::SnapInfo *item, int code, const std::string &text) {

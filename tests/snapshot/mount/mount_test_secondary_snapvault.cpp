@@ -125,6 +125,8 @@ TEST(SnapVaultWritable, EmptyInputsAskNothing) {
     EXPECT_FALSE(MakeSnapVaultSecVolumeWritable(call, nullptr, SecCreds(), "secvol", "snapA", "", 0,
                                                 snapVault));
     EXPECT_EQ(0, sim::CallCount("GetSecondarySnapVaultRelations"));
+    EXPECT_EQ(0, item.ErrorCode());
+    EXPECT_TRUE(call.reasonGiven.empty()) << "empty inputs give the item no reason";
 }
 
 } // namespace
