@@ -116,6 +116,10 @@ std::string CutShortAt(const WalkEnd &end) {
                        : "at " + HostItemNumber(end.at));
 }
 
+std::string NotMountedCutShort(const WalkEnd &end) {
+    return "Not mounted: " + CutShortAt(end) + ".";
+}
+
 // The reason given to an item the walk reached that the call left unmounted without a reason
 // of this call's own.
 std::string UnmountedReason(const MountCall &call, const WalkEnd &end, int index,
@@ -129,7 +133,7 @@ std::string UnmountedReason(const MountCall &call, const WalkEnd &end, int index
                                               : ": " + left->second + ".");
     }
     if (end.cutShort && index == end.at)
-        return "Not mounted: " + CutShortAt(end) + ".";
+        return NotMountedCutShort(end);
     if (!cloneQueued && !call.failureText.empty())
         return call.failureText;
     if (!cloneQueued)
@@ -181,7 +185,7 @@ void ReportUnmountedItems(MountCall &call, const WalkEnd &end) {
     }
     if (end.at < 0)
         return;
-    const std::string text = end.cutShort ? "Not mounted: " + CutShortAt(end) + "."
+    const std::string text = end.cutShort ? NotMountedCutShort(end)
                                           : "Not mounted: the job stopped at " +
                                                 HostItemNumber(end.at) + ", whose mount failed.";
     // An item the host hands over already mounted stays mounted: this call did not touch it.
@@ -204,13 +208,12 @@ int MapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, K
                 continue;
             end.at = i;
             call.failureText.clear();
-            call.reasonSet = false;
             const int codeBefore = items[i]->GetErrorCode();
             MountItem mount(items[i]);
             end.failed = !MountOneItem(call, mount);
             // A code set by a step outside this folder (which does not note it) changes the
             // item's.
-            if (call.reasonSet || items[i]->GetErrorCode() != codeBefore)
+            if (items[i]->GetErrorCode() != codeBefore)
                 call.reasonGiven.insert(items[i]);
         }
         if (!end.failed) {
@@ -257,7 +260,7 @@ int CloneFailureCode(int arrayError, int otherCode) {
 
 void SetReason(MountCall &call, KDSO::SnapInfo *item, int code, const std::string &text) {
     item->SetErrorCode(code, text.c_str());
-    call.reasonSet = true;
+    call.reasonGiven.insert(item);
 }
 
 void FailItem(MountCall &call, KDSO::SnapInfo *item, int code, const std::string &text) {

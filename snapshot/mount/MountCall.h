@@ -66,9 +66,9 @@ struct MountCall {
 
     // Why the item the walk ended at failed, for a step that sets no code of its own.
     std::string failureText;
-    // The current item was given its code and text by this call (SetReason), and the items
-    // that were: a code the host left from an earlier phase is no reason of this call.
-    bool reasonSet = false;
+    // The items this call gave their code and text (SetReason, or a step outside this folder
+    // that changed the code): a code the host left from an earlier phase is no reason of this
+    // call.
     std::set<KDSO::SnapInfo *> reasonGiven;
     // The items that reached the LUN method.
     std::set<KDSO::SnapInfo *> lunItems;

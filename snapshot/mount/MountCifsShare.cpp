@@ -42,8 +42,12 @@ bool NamespacePaths(MountCall &call, const MountItem &mount, SharePaths &paths) 
         std::string text;
         if (!listed)
             call.ontap.GetLastError(text);
+        else if (volumes.empty())
+            text = "no volume holds the path";
+        else if (volumes.size() > 1)
+            text = "more than one volume holds the path";
         else
-            text = volumes.empty() ? "no volume holds the path" : "the volume has no junction";
+            text = "the volume has no junction";
         Fail(call, mount,
              "ERROR. Invalid path.[" + mount.path +
                  "]: unable to read the junction of its "

@@ -111,7 +111,9 @@ int CloneBesideSource(MountCall &call, MountItem &mount, LunClone &clone) {
 bool MakeLunClone(MountCall &call, MountItem &mount, LunClone &clone) {
     KDSO::SnapInfo *item = mount.item;
     int made = 0;
-    if (InVolumeClonePath(mount) && mount.tesselSecondary) {
+    // A Tessel-secondary LUN is used where it is: no clone is made.
+    const bool tesselLun = InVolumeClonePath(mount) && mount.tesselSecondary;
+    if (tesselLun) {
         clone.path = ReplaceVolumeNameInFSPath(mount.path, mount.cloneVolume);
         clone.volume = mount.cloneVolume;
         item->LogMessage(1, kMapTag,
@@ -139,7 +141,7 @@ bool MakeLunClone(MountCall &call, MountItem &mount, LunClone &clone) {
                      text + "]");
         return false;
     }
-    clone.made = !clone.existed && !(InVolumeClonePath(mount) && mount.tesselSecondary);
+    clone.made = !clone.existed && !tesselLun;
     item->LogMessage(1, kMapTag, "Successfully cloned the lun. Already existed:[%s].",
                      BoolText(clone.existed));
     item->SetStatus(KDSO::SNAP_STATUS_CLONE_UNMAPPED);

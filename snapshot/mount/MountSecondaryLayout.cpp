@@ -7,6 +7,7 @@
 #include "kd/EvDebug.h"
 #include "kd/KdSleep.h"
 #include "ontap/ManageONTAPDFM.h"
+#include "snapshot/mount/MountCall.h"
 
 #include <memory>
 #include <vector>
@@ -25,6 +26,7 @@ typedef std::unique_ptr<ManageONTAPDFMBase, ServerRelease> ServerObject;
 
 // What every step needs: the call's inputs and the server.
 struct Layout {
+    MountCall &call;
     KDUint64 jobId;
     KDSO::SnapInfo *item;
     std::int32_t backupInstanceId;
@@ -51,7 +53,7 @@ bool Fail(Layout &layout, const std::string &text, bool toHostLog) {
     if (toHostLog)
         layout.log.DebugLvl(kTag, -1, layout.jobId, "%s", text.c_str());
     layout.item->LogMessage(2, kTag, "%s", text.c_str());
-    layout.item->SetErrorCode(HOST_ERR_DFM_JOB_FAILED, text.c_str());
+    SetReason(layout.call, layout.item, HOST_ERR_DFM_JOB_FAILED, text);
     return false;
 }
 
@@ -255,13 +257,14 @@ bool WalkBackups(Layout &layout, const std::vector<DFMBackupInstanceInfoDuplicat
 } // namespace
 
 bool MakeSecondaryVolumeLookLikePrimaryVolume(
-    KDUint64 jobId, KDSO::SnapInfo *item, std::int32_t backupInstanceId,
+    MountCall &call, KDSO::SnapInfo *item, std::int32_t backupInstanceId,
     const std::string &dataSetId, const _NAArrayNameAndCreds &serverCreds,
     const _NAArrayNameAndCreds &secondaryCreds, const _NAArrayNameAndCreds &primaryCreds,
     std::string &volumeName, const std::string & /*secondarySnapName*/,
     const std::string & /*secondaryPath*/, const std::string &primaryVolume,
     const std::string &primarySnapName, const std::string &primaryPath,
     const std::string &qmkType) {
+    const KDUint64 jobId = call.jobId;
     EvDebug log;
     eDFMType kind = serverCreds.eDFMType;
     ServerObject server(
@@ -276,7 +279,7 @@ bool MakeSecondaryVolumeLookLikePrimaryVolume(
                                  serverName +
                                  "] to make the secondary volume look like the primary volume.";
         item->LogMessage(2, kTag, "%s", text.c_str());
-        item->SetErrorCode(HOST_ERR_DFM_JOB_FAILED, text.c_str());
+        SetReason(call, item, HOST_ERR_DFM_JOB_FAILED, text);
         return false;
     }
     if (kind == DFM_TYPE_CMODE) {
@@ -286,10 +289,10 @@ bool MakeSecondaryVolumeLookLikePrimaryVolume(
                      serverName);
         return true;
     }
-    Layout layout{jobId,           item,         backupInstanceId,    dataSetId,
-                  secondaryCreds,  primaryCreds, volumeName,          primaryVolume,
-                  primarySnapName, primaryPath,  qmkType == "vmware", *server,
-                  EvDebug()};
+    Layout layout{call,          jobId,           item,         backupInstanceId,
+                  dataSetId,     secondaryCreds,  primaryCreds, volumeName,
+                  primaryVolume, primarySnapName, primaryPath,  qmkType == "vmware",
+                  *server,       EvDebug()};
     std::vector<DFMBackupInstanceInfoDuplicate> instances;
     if (server->DFMBackupInstanceList(instances, dataSetId, 0, backupInstanceId, 0) != 1 ||
         instances.empty())

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <string>
 
-// True: the volume is ready (or nothing was needed). False: failed; every failure but a
-// missing server object sets error 60525 on the item. volumeName may get "/<qtree>" appended.
+struct MountCall;
+
+// True: the volume is ready (or nothing was needed). False: failed; every failure gives the
+// item error 60525 as the call's reason (SetReason). volumeName may get "/<qtree>" appended.
 bool MakeSecondaryVolumeLookLikePrimaryVolume(
-    KDUint64 jobId, KDSO::SnapInfo *item, std::int32_t backupInstanceId,
+    MountCall &call, KDSO::SnapInfo *item, std::int32_t backupInstanceId,
     const std::string &dataSetId, const _NAArrayNameAndCreds &serverCreds,
     const _NAArrayNameAndCreds &secondaryCreds, const _NAArrayNameAndCreds &primaryCreds,
     std::string &volumeName, const std::string &secondarySnapName, const std::string &secondaryPath,

@@ -6,6 +6,7 @@
 #include "host/HostVocabulary.h"
 #include "kd/EvDebug.h"
 #include "ontap/ManageONTAP.h"
+#include "snapshot/mount/MountCall.h"
 
 #include <vector>
 
@@ -13,25 +14,28 @@ namespace {
 
 const char *const kTag = "MakeSnapVaultSecVolumeWritable";
 
-// A failed step: logged, and on the item with the array's text so that it says why.
-bool Fail(EvDebug &log, KDUint64 jobId, KDSO::SnapInfo *item, ManageONTAP &ontap,
-          const std::string &text) {
-    log.DebugLvl(kTag, -1, jobId, "%s", text.c_str());
+// A failed step: on the item with the array's text so that it says why (and in the host's
+// log when toHostLog).
+bool Fail(EvDebug &log, MountCall &call, KDSO::SnapInfo *item, ManageONTAP &ontap,
+          const std::string &text, bool toHostLog) {
+    if (toHostLog)
+        log.DebugLvl(kTag, -1, call.jobId, "%s", text.c_str());
     std::string error;
     ontap.GetLastError(error);
     const std::string message = "Error:" + text + ".Error:[" + error + "]";
     item->LogMessage(2, kTag, "%s", message.c_str());
-    item->SetErrorCode(HOST_ERR_DFM_JOB_FAILED, message.c_str());
+    SetReason(call, item, HOST_ERR_DFM_JOB_FAILED, message);
     return false;
 }
 
 } // namespace
 
-bool MakeSnapVaultSecVolumeWritable(KDUint64 jobId, KDSO::SnapInfo *item,
+bool MakeSnapVaultSecVolumeWritable(MountCall &call, KDSO::SnapInfo *item,
                                     const _NAArrayNameAndCreds &arrayCreds,
                                     const std::string &volumeName, const std::string &snapName,
                                     const std::string & /*unused*/, const std::int64_t &createTime,
                                     const bool &snapVault) {
+    const KDUint64 jobId = call.jobId;
     EvDebug log;
     if (!item || arrayCreds.IsEmpty() || volumeName.empty() || snapName.empty()) {
         log.DebugLvl(kTag, -1, jobId, "%s",
@@ -47,13 +51,14 @@ bool MakeSnapVaultSecVolumeWritable(KDUint64 jobId, KDSO::SnapInfo *item,
     SetONTAPObject(ontap, arrayCreds, nullptr, MONTAP_CONNECT_HTTP);
     std::vector<SnapVaultInfo> relations;
     if (!ontap.GetSecondarySnapVaultRelations(relations, volumeName))
-        return Fail(log, jobId, item, ontap,
-                    "Unable to get SnapVault relationships for volume [" + volumeName + "]");
+        return Fail(log, call, item, ontap,
+                    "Unable to get SnapVault relationships for volume [" + volumeName + "]", true);
     for (const SnapVaultInfo &relation : relations)
         if (ontap.DeleteSecondarySnapVaultRelation(relation) != 1)
-            return Fail(log, jobId, item, ontap,
+            return Fail(log, call, item, ontap,
                         "Unable to delete SnapVault relationship for destintion path [" +
-                            relation.sDstPath + "] for volume [" + volumeName + "]");
+                            relation.sDstPath + "] for volume [" + volumeName + "]",
+                        true);
     if (relations.empty()) {
         log.DebugLvl(kTag, -1, jobId, "No snapvault relations found for volume [%s]",
                      volumeName.c_str());
@@ -61,15 +66,10 @@ bool MakeSnapVaultSecVolumeWritable(KDUint64 jobId, KDSO::SnapInfo *item,
     }
     DebugWaitFor("VolumeRevert.debug");
     if (ontap.InPlaceVolumeRestoreFromSnap2(volumeName, snapName, false, createTime, snapVault) !=
-        1) {
-        std::string text;
-        ontap.GetLastError(text);
-        const std::string message = "Error:Unable to restore Volume:[" + volumeName +
-                                    "] from snap:[" + snapName + "] on file server:[" +
-                                    arrayCreds.sArrayName + "].Error:[" + text + "]";
-        item->LogMessage(2, kTag, "%s", message.c_str());
-        item->SetErrorCode(HOST_ERR_DFM_JOB_FAILED, message.c_str());
-        return false;
-    }
+        1)
+        return Fail(log, call, item, ontap,
+                    "Unable to restore Volume:[" + volumeName + "] from snap:[" + snapName +
+                        "] on file server:[" + arrayCreds.sArrayName + "]",
+                    false);
     return true;
 }

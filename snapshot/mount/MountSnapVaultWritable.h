@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <string>
 
-// True: the volume is writable (or had no relationships). False: failed; only a failed
-// restore sets error 60525 on the item.
-bool MakeSnapVaultSecVolumeWritable(KDUint64 jobId, KDSO::SnapInfo *item,
+struct MountCall;
+
+// True: the volume is writable (or had no relationships). False: failed; a failed array call
+// gives the item error 60525 as the call's reason (SetReason), empty inputs give it none.
+bool MakeSnapVaultSecVolumeWritable(MountCall &call, KDSO::SnapInfo *item,
                                     const _NAArrayNameAndCreds &arrayCreds,
                                     const std::string &volumeName, const std::string &snapName,
                                     const std::string &unused, const std::int64_t &createTime,

@@ -130,12 +130,12 @@ bool AfterClone(MountCall &call, MountItem &mount, bool cloned) {
                          BoolText(mount.cloneExisted));
     if (mount.IsNas() && !mount.cluster) {
         if (mount.snapVault && !MakeSnapVaultSecVolumeWritable(
-                                   call.jobId, item, mount.array, mount.cloneVolume, mount.snapName,
+                                   call, item, mount.array, mount.cloneVolume, mount.snapName,
                                    mount.path, mount.createTime, mount.snapVault))
             return false;
         return !mount.dfmSecondary ||
                MakeSecondaryVolumeLookLikePrimaryVolume(
-                   call.jobId, item, mount.backupInstanceId, mount.dataSetId, mount.dfmServer,
+                   call, item, mount.backupInstanceId, mount.dataSetId, mount.dfmServer,
                    mount.array, mount.primary, mount.cloneVolume, mount.snapName, mount.path,
                    mount.primaryVolume, mount.primarySnapName, mount.primaryPath, mount.qmkType);
     }

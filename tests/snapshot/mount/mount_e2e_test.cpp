@@ -9,6 +9,7 @@
 #include "sim/HostDevices.h"
 #include "sim/World.h"
 #include "snapshot/mount/MapSnaps.h"
+#include "unmount_methods.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,19 @@ struct ReasonCase {
     std::string text; // found in the error text
 };
 
+// The world and item of a mount of a secondary copy (unmounttest::SecondaryMountMethods),
+// with the code the host left on the item from an earlier phase.
+void SecondaryItemWithCode(BackedUpJob &backup, const std::string &method, int code) {
+    bool found = false;
+    for (const unmounttest::MountMethod &each : unmounttest::SecondaryMountMethods())
+        if (each.name == method) {
+            each.setUp(backup);
+            found = true;
+        }
+    ASSERT_TRUE(found) << method;
+    backup[0].Update([code](hostsim::ItemData &d) { d.errorCode = code; });
+}
+
 TEST(MountEndToEnd, ItemsNotMountedSayWhy) {
     const std::size_t native = mounttest::kClusterNative;
     const ReasonCase cases[] = {
@@ -340,6 +354,26 @@ TEST(MountEndToEnd, ItemsNotMountedSayWhy) {
          kMapFailed,
          HOST_ERR_VOLUME_CLONE_FAILED,
          "Error[injected policy]"},
+        {"a SnapVault step failing on the code the host left",
+         {kFilerNfs},
+         [](BackedUpJob &b) {
+             SecondaryItemWithCode(b, "SnapVaultSecondaryNfs", HOST_ERR_DFM_JOB_FAILED);
+             sim::FailNext("GetSecondarySnapVaultRelations", 13, "injected refusal");
+         },
+         0,
+         kMapFailed,
+         HOST_ERR_DFM_JOB_FAILED,
+         "Unable to get SnapVault relationships for volume ["},
+        {"a DFM layout step failing on the code the host left",
+         {kFilerNfs},
+         [](BackedUpJob &b) {
+             SecondaryItemWithCode(b, "DfmSecondaryNfs", HOST_ERR_DFM_JOB_FAILED);
+             sim::FailNext("DFMRestore", 13, "injected refusal");
+         },
+         0,
+         kMapFailed,
+         HOST_ERR_DFM_JOB_FAILED,
+         "Error:Unable to restore qtree [sec:/vol/secvol/pri_root] to Volume ["},
         {"the job stopped at an earlier item",
          {kClusterNfs, kFilerLun},
          [](BackedUpJob &) { sim::FailNext("CloneVolume", 13, "injected"); },

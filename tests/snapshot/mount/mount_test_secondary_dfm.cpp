@@ -12,6 +12,7 @@
 #include "sim/Find.h"
 #include "sim/World.h"
 #include "snapshot/mount/MapSnaps.h"
+#include "snapshot/mount/MountCall.h"
 #include "snapshot/mount/MountSecondaryLayout.h"
 
 #include <gtest/gtest.h>
@@ -198,8 +199,9 @@ struct LayoutCall {
     std::string server = "dfm1";
 
     bool Run(hostsim::SnapItem &item) {
+        MountCall mountCall(nullptr, 0, nullptr, 7);
         return MakeSecondaryVolumeLookLikePrimaryVolume(
-            7, &item, 12, "77", Creds(server, "dfmadmin", "Dfm-Pass-5"),
+            mountCall, &item, 12, "77", Creds(server, "dfmadmin", "Dfm-Pass-5"),
             Creds("sec", "root", "Sec-Pass-2"), Creds("pri", "root", "Pri-Pass-1"), volume, "snapA",
             "/vol/secvol/q1", "privol", "snapA", primaryPath, qmkType);
     }

@@ -2,12 +2,14 @@
 // restored in place from the snapshot.
 #include "host/HostVocabulary.h"
 #include "hostsim/SnapItem.h"
+#include "kd/EvDebug.h"
 #include "ontap/OntapErrors.h"
 #include "sim/Builder.h"
 #include "sim/Counters.h"
 #include "sim/Faults.h"
 #include "sim/Find.h"
 #include "sim/World.h"
+#include "snapshot/mount/MountCall.h"
 #include "snapshot/mount/MountSnapVaultWritable.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +44,20 @@ _NAArrayNameAndCreds SecCreds() {
 
 bool MakeWritable(hostsim::SnapItem &item, std::int64_t createTime = 0) {
     const bool snapVault = true;
-    return MakeSnapVaultSecVolumeWritable(7, &item, SecCreds(), "secvol", "snapA", "", createTime,
-                                          snapVault);
+    MountCall call(nullptr, 0, nullptr, 7);
+    return MakeSnapVaultSecVolumeWritable(call, &item, SecCreds(), "secvol", "snapA", "",
+                                          createTime, snapVault);
+}
+
+// The host-log lines of the step at level -1 that hold text.
+int HostLogLines(const std::string &text) {
+    int lines = 0;
+    for (const kdlog::Line &line : kdlog::Captured())
+        lines += line.level == -1 && line.tag == "MakeSnapVaultSecVolumeWritable" &&
+                         line.text.find(text) != std::string::npos
+                     ? 1
+                     : 0;
+    return lines;
 }
 
 std::size_t Relationships() {
@@ -77,7 +91,10 @@ TEST(SnapVaultWritable, SecondFailedDeletionStopsBeforeTheRestore) {
     BuildVaultWorld(3);
     sim::FailNth("DeleteSecondarySnapVaultRelation", 2, MO_ERR_NOT_FOUND, "busy");
     hostsim::SnapItem item{hostsim::ItemData()};
+    kdlog::ClearCapture();
     EXPECT_FALSE(MakeWritable(item));
+    EXPECT_EQ(1, HostLogLines("Unable to delete SnapVault relationship for destintion path ["))
+        << "a failed deletion is in the host's log";
     EXPECT_EQ(2u, Relationships()) << "the first deletion stays";
     EXPECT_EQ(0, sim::CallCount("InPlaceVolumeRestoreFromSnap2"));
     EXPECT_EQ("changed later", DataFile());
@@ -91,7 +108,10 @@ TEST(SnapVaultWritable, FailedListOrRestoreFails) {
     BuildVaultWorld(1);
     sim::FailNext("GetSecondarySnapVaultRelations", MO_ERR_NO_VOLUME, "gone");
     hostsim::SnapItem listed{hostsim::ItemData()};
+    kdlog::ClearCapture();
     EXPECT_FALSE(MakeWritable(listed));
+    EXPECT_EQ(1, HostLogLines("Unable to get SnapVault relationships for volume [secvol]"))
+        << "a failed list is in the host's log";
     EXPECT_EQ(1u, Relationships());
     EXPECT_EQ(HOST_ERR_DFM_JOB_FAILED, listed.ErrorCode());
     EXPECT_NE(std::string::npos,
@@ -100,7 +120,9 @@ TEST(SnapVaultWritable, FailedListOrRestoreFails) {
     EXPECT_NE(std::string::npos, listed.ErrorText().find("gone")) << "the array's own text";
 
     hostsim::SnapItem restored{hostsim::ItemData()};
+    kdlog::ClearCapture();
     EXPECT_FALSE(MakeWritable(restored, 12345)) << "another creation time";
+    EXPECT_EQ(0, HostLogLines("Unable to restore")) << "a failed restore is on the item only";
     EXPECT_EQ(HOST_ERR_DFM_JOB_FAILED, restored.ErrorCode());
     EXPECT_NE(std::string::npos,
               restored.ErrorText().find("Error:Unable to restore Volume:[secvol] from "
@@ -113,15 +135,18 @@ TEST(SnapVaultWritable, EmptyInputsAskNothing) {
     BuildVaultWorld(1);
     hostsim::SnapItem item{hostsim::ItemData()};
     const bool snapVault = true;
+    MountCall call(nullptr, 0, nullptr, 7);
     _NAArrayNameAndCreds noPassword = SecCreds();
     noPassword.sPassword.clear();
+    EXPECT_FALSE(MakeSnapVaultSecVolumeWritable(call, &item, noPassword, "secvol", "snapA", "", 0,
+                                                snapVault));
     EXPECT_FALSE(
-        MakeSnapVaultSecVolumeWritable(7, &item, noPassword, "secvol", "snapA", "", 0, snapVault));
-    EXPECT_FALSE(
-        MakeSnapVaultSecVolumeWritable(7, &item, SecCreds(), "", "snapA", "", 0, snapVault));
-    EXPECT_FALSE(MakeSnapVaultSecVolumeWritable(7, nullptr, SecCreds(), "secvol", "snapA", "", 0,
+        MakeSnapVaultSecVolumeWritable(call, &item, SecCreds(), "", "snapA", "", 0, snapVault));
+    EXPECT_FALSE(MakeSnapVaultSecVolumeWritable(call, nullptr, SecCreds(), "secvol", "snapA", "", 0,
                                                 snapVault));
     EXPECT_EQ(0, sim::CallCount("GetSecondarySnapVaultRelations"));
+    EXPECT_EQ(0, item.ErrorCode());
+    EXPECT_TRUE(call.reasonGiven.empty()) << "empty inputs give the item no reason";
 }
 
 } // namespace
