@@ -304,17 +304,14 @@ TEST(UnmountResults, SnapDeviceIsClearedForUncAndNativeItemsOnly) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.method);
-        for (const unmounttest::MountMethod &method : unmounttest::MountMethods()) {
-            if (std::string(method.name) != c.method)
-                continue;
-            BackedUpJob backup({method.device});
-            method.setUp(backup);
-            ASSERT_EQ(0, backup.Mount());
-            const std::string mounted = backup[0].Data().snapDevice;
-            ASSERT_NE("", mounted);
-            EXPECT_EQ(0, unmounttest::Unmount(backup));
-            EXPECT_EQ(c.cleared ? std::string() : mounted, backup[0].Data().snapDevice);
-        }
+        const unmounttest::MountMethod method = unmounttest::MethodNamed(c.method);
+        BackedUpJob backup({method.device});
+        method.setUp(backup);
+        ASSERT_EQ(0, backup.Mount());
+        const std::string mounted = backup[0].Data().snapDevice;
+        ASSERT_NE("", mounted);
+        EXPECT_EQ(0, unmounttest::Unmount(backup));
+        EXPECT_EQ(c.cleared ? std::string() : mounted, backup[0].Data().snapDevice);
     }
 }
 
