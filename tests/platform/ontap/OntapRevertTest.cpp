@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -202,7 +203,8 @@ TEST_F(OntapRevert, SingleFileAndLunRestoresRefuseADirectory) {
 }
 
 TEST_F(OntapRevert, ARefusedSingleFileRestoreLeavesTheVolumeAlone) {
-    // s4 holds directory /lq with LUN lq/l2 only; made after it: /lq/note and /newdir/a.txt.
+    // s4 holds directory /lq with LUN lq/l2 ("lq-lun") only; made after it: /lq/note,
+    // /newdir/a.txt and the LUN's contents "lq-lun-later".
     sim::Builder()
         .Cluster("c1")
         .Vserver("svm1")
@@ -211,6 +213,12 @@ TEST_F(OntapRevert, ARefusedSingleFileRestoreLeavesTheVolumeAlone) {
         .Snapshot("s4")
         .File("/lq/note", "kept")
         .File("/newdir/a.txt", "live");
+    OnVolume("svm1", "v1", [](sim::Volume &v) {
+        for (sim::Lun &lun : v.luns)
+            if (lun.path == "/vol/v1/lq/l2")
+                lun.contents = "lq-lun-later";
+        return 0;
+    });
     const auto files = [] {
         return OnVolume("svm1", "v1", [](sim::Volume &v) { return v.files; });
     };
@@ -244,9 +252,16 @@ TEST_F(OntapRevert, ARefusedSingleFileRestoreLeavesTheVolumeAlone) {
         EXPECT_EQ(filesBefore, files());
         EXPECT_EQ(lunsBefore, luns());
     }
-    // The LUN below the directory is restored by its own path.
+    // The LUN below the directory is restored by its own path: its contents come back from s4
+    // and it is left offline; no file and no other LUN changes.
+    std::vector<std::string> lunsRestored = lunsBefore;
+    const auto l2 =
+        std::find(lunsRestored.begin(), lunsRestored.end(), "/vol/v1/lq/l2=lq-lun-later+");
+    ASSERT_NE(lunsRestored.end(), l2);
+    *l2 = "/vol/v1/lq/l2=lq-lun-";
     ASSERT_EQ(1, svm.InPlaceFileRestoreFromSnap("/vol/v1/lq/l2", "s4", false, ""));
     EXPECT_EQ(filesBefore, files());
+    EXPECT_EQ(lunsRestored, luns());
 }
 
 TEST_F(OntapRevert, RevertOverNewerRelationshipBasesIsRefused) {

@@ -47,13 +47,18 @@ TEST(Restores, ADirectoryComesBackAsTheSnapshotHoldsIt) {
 }
 
 TEST(Restores, TheSingleFileRestoreTakesFilesAndLunsOnly) {
+    // What comes back of the snapshot: /top's contents, or the LUN's (which is left offline
+    // until it is brought back); nothing else of the volume changes.
     struct Case {
         const char *inside;
         bool restored;
         bool directoryOnly;
+        bool topRestored;
+        bool lunRestored;
     } cases[] = {
-        {"/top", true, false}, {"/q/l", true, false}, {"/d", false, true},
-        {"/q", false, true},   {"", false, false},    {"/d/new", false, false},
+        {"/top", true, false, true, false}, {"/q/l", true, false, false, true},
+        {"/d", false, true, false, false},  {"/q", false, true, false, false},
+        {"", false, false, false, false},   {"/d/new", false, false, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.inside);
@@ -63,12 +68,17 @@ TEST(Restores, TheSingleFileRestoreTakesFilesAndLunsOnly) {
         std::string error;
         EXPECT_EQ(c.restored,
                   sim::RestoreFileFromSnapshot(f.snapshot, "v", f.volume, c.inside, error));
-        if (c.restored)
-            continue;
-        EXPECT_FALSE(error.empty());
-        EXPECT_EQ(before, f.volume.files);
-        EXPECT_EQ("lun-now", f.volume.luns.at(0).contents);
-        EXPECT_TRUE(f.volume.luns.at(0).online);
+        EXPECT_EQ(c.restored ? std::string()
+                             : "Snapshot [s] holds nothing at [" + std::string(c.inside) + "]",
+                  error);
+        sim::FileTree expected = before;
+        if (c.topRestored)
+            expected["/top"] = "top-then";
+        EXPECT_EQ(expected, f.volume.files);
+        ASSERT_EQ(1u, f.volume.luns.size());
+        EXPECT_EQ("/vol/v/q/l", f.volume.luns.at(0).path);
+        EXPECT_EQ(c.lunRestored ? "lun-then" : "lun-now", f.volume.luns.at(0).contents);
+        EXPECT_EQ(!c.lunRestored, f.volume.luns.at(0).online);
     }
 }
 

@@ -116,7 +116,8 @@ TEST_P(SecondDeviceFails, EndsTheCallAndTellsTheThirdWhyItWasNotPrepared) {
     EXPECT_EQ(job[0].Status(), KDSO::SNAP_STATUS_PREPARED);
     EXPECT_EQ(job[1].Status(), KDSO::SNAP_STATUS_PREPARE_FAILED);
     EXPECT_EQ(job[1].ErrorCode(), c.code);
-    EXPECT_NE(c.code, 0) << "a failed device says why with a code";
+    EXPECT_NE(job[1].ErrorCode(), 0) << "a failed device says why with a code";
+    EXPECT_FALSE(job[1].ErrorText().empty()) << "a failed device says why with a text";
     std::string text = c.text;
     const std::string::size_type device = text.find("{device}");
     if (device != std::string::npos)

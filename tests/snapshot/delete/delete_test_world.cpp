@@ -150,13 +150,6 @@ int CountItemLogs(hostsim::SnapItem &item, const std::string &text) {
     return count;
 }
 
-int CountItemLogsContaining(hostsim::SnapItem &item, const std::string &part) {
-    int count = 0;
-    for (const hostsim::LogLine &line : item.Logs())
-        count += line.text.find(part) != std::string::npos ? 1 : 0;
-    return count;
-}
-
 Job::Job(KDUint64 jobId) : m_util(jobId) {}
 
 std::size_t Job::AddItem(hostsim::ItemData data) {

@@ -49,8 +49,6 @@ void MoveOcumBackup(const std::string &system = "svm2", const std::string &volum
 int Calls(const std::string &method, const std::string &system = std::string());
 // The item's log lines whose text equals text.
 int CountItemLogs(hostsim::SnapItem &item, const std::string &text);
-// The item's log lines whose text contains part.
-int CountItemLogsContaining(hostsim::SnapItem &item, const std::string &part);
 
 // The fixture of every deletion and reconciliation test: the delete world.
 class WorldTest : public ::testing::Test {

@@ -196,6 +196,34 @@ TEST(UnmountFailures, PolicyThatRemainsIsSaid) {
               backup[0].ErrorText());
 }
 
+// A Tessel secondary's own volume carries the mount's policy: when the policy cannot be
+// deleted the item also says whether the volume may still use it, which it does only when the
+// volume's own policy could not be put back.
+TEST(UnmountFailures, PolicyThatRemainsOnATesselSecondarySaysWhetherTheVolumeUsesIt) {
+    for (const bool putBackFails : {true, false}) {
+        SCOPED_TRACE(putBackFails ? "volume keeps the policy" : "volume gets its own back");
+        const unmounttest::MountMethod method = unmounttest::MethodNamed("TesselSecondaryNfs");
+        BackedUpJob backup({method.device});
+        method.setUp(backup);
+        ASSERT_EQ(0, backup.Mount());
+        if (putBackFails)
+            sim::FailEvery("ModifyVolumeCMODE", 13, "volume busy");
+        sim::FailEvery("DeleteNfsExportCMODE", 13, "policy locked");
+        EXPECT_EQ(0, unmounttest::Unmount(backup));
+        EXPECT_EQ(kUnmapped, backup[0].Status());
+        EXPECT_EQ(HOST_ERR_NAS_UNMOUNT_FAILED, backup[0].Data().errorCode);
+        EXPECT_EQ(std::string("Warning: the export policy [KDExport_volN] the mount made remains "
+                              "on file server [svm1]") +
+                      (putBackFails ? ", and volume [volN] may still use it" : "") +
+                      "; unmount again to remove it. Error[policy locked]",
+                  backup[0].ErrorText());
+        sim::Lock lock(sim::WorldMutex());
+        const sim::Volume &volume =
+            *sim::FindVolume(*sim::FindSystem(sim::TheWorld(), "svm1"), "volN");
+        EXPECT_EQ(putBackFails, volume.exportPolicy == "KDExport_volN") << volume.exportPolicy;
+    }
+}
+
 // Each failing step of an unmount gives the item the unmount code with the step and the
 // array's text, not a log line alone.
 TEST(UnmountFailures, EachFailedStepGivesTheItemACode) {
@@ -304,17 +332,14 @@ TEST(UnmountResults, SnapDeviceIsClearedForUncAndNativeItemsOnly) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.method);
-        for (const unmounttest::MountMethod &method : unmounttest::MountMethods()) {
-            if (std::string(method.name) != c.method)
-                continue;
-            BackedUpJob backup({method.device});
-            method.setUp(backup);
-            ASSERT_EQ(0, backup.Mount());
-            const std::string mounted = backup[0].Data().snapDevice;
-            ASSERT_NE("", mounted);
-            EXPECT_EQ(0, unmounttest::Unmount(backup));
-            EXPECT_EQ(c.cleared ? std::string() : mounted, backup[0].Data().snapDevice);
-        }
+        const unmounttest::MountMethod method = unmounttest::MethodNamed(c.method);
+        BackedUpJob backup({method.device});
+        method.setUp(backup);
+        ASSERT_EQ(0, backup.Mount());
+        const std::string mounted = backup[0].Data().snapDevice;
+        ASSERT_NE("", mounted);
+        EXPECT_EQ(0, unmounttest::Unmount(backup));
+        EXPECT_EQ(c.cleared ? std::string() : mounted, backup[0].Data().snapDevice);
     }
 }
 

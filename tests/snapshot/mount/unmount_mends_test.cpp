@@ -29,16 +29,8 @@ typedef std::vector<std::string> Names;
 const int kUnmapped = KDSO::SNAP_STATUS_UNMAPPED;
 const int kUnmapFailed = KDSO::SNAP_STATUS_UNMAP_FAILED;
 
-unmounttest::MountMethod Method(const std::string &name) {
-    for (const unmounttest::MountMethod &method : unmounttest::MountMethods())
-        if (name == method.name)
-            return method;
-    ADD_FAILURE() << "no method " << name;
-    return unmounttest::MountMethods().front();
-}
-
 std::unique_ptr<BackedUpJob> Backup(const std::string &method) {
-    const unmounttest::MountMethod m = Method(method);
+    const unmounttest::MountMethod m = unmounttest::MethodNamed(method);
     std::unique_ptr<BackedUpJob> backup(new BackedUpJob({m.device}));
     m.setUp(*backup);
     return backup;

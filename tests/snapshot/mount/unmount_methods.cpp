@@ -8,6 +8,8 @@
 #include "sim/World.h"
 #include "snapshot/mount/UnmapSnaps.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
 namespace unmounttest {
@@ -116,6 +118,14 @@ std::vector<MountMethod> MountMethods() {
     for (const MountMethod &method : SecondaryMountMethods())
         methods.push_back(method);
     return methods;
+}
+
+MountMethod MethodNamed(const std::string &name) {
+    for (const MountMethod &method : MountMethods())
+        if (name == method.name)
+            return method;
+    ADD_FAILURE() << "no method " << name;
+    return MountMethods().front();
 }
 
 int Unmount(BackedUpJob &backup) {

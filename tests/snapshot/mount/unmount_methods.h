@@ -4,6 +4,7 @@
 #include "mount_test_world.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace unmounttest {
@@ -21,6 +22,8 @@ struct MountMethod {
 std::vector<MountMethod> MountMethods();
 // Those of snapshots on secondary copies that a DFM server protects (part of MountMethods).
 std::vector<MountMethod> SecondaryMountMethods();
+// The method of MountMethods named name; a test failure, and the first method, when none is.
+MountMethod MethodNamed(const std::string &name);
 
 // The unmount and the mapped test of the job's items.
 int Unmount(mounttest::BackedUpJob &backup);

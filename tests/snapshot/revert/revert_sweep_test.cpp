@@ -6,6 +6,7 @@
 //
 // With KDSO_REVERT_SWEEP_REPORT set in the environment the test prints its figures.
 #include "fault_sweep_calls.h"
+#include "host/EntryFrame.h"
 #include "host/HostVocabulary.h"
 #include "prepare_test_world.h"
 #include "revert_test_world.h"
@@ -135,7 +136,7 @@ std::string Broken(Scenario &s, const std::vector<hostsim::ItemData> &start, int
             wrong += "  item " + std::to_string(i + 1) + " (state " + std::to_string(now.status) +
                      ") says not why\n";
     }
-    const int expected = reverted == static_cast<int>(start.size()) ? 0 : (reverted == 0 ? 1 : 2);
+    const int expected = ComputeResultCode(reverted, static_cast<int>(start.size()));
     if (result != expected)
         wrong += "  result " + std::to_string(result) + " with " + std::to_string(reverted) +
                  " of " + std::to_string(start.size()) + " reverted\n";
