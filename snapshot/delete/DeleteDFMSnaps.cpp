@@ -162,10 +162,10 @@ void LogMove(KDUint64 jobId, const DfmSnap &snap, const Location &moved) {
 // The question where the backup moved needs the whole recorded primary and secondary place.
 bool MoveQuestionIncomplete(const DfmSnap &snap, const Location &moved) {
     const DeleteSnapNode &node = snap.node;
-    return snap.server.stDFMServerCreds.IsEmpty() || node.stPrimaryCreds.IsEmpty() ||
-           moved.creds.IsEmpty() || node.sPrimaryVolumeName.empty() ||
-           node.sPrimarySnapName.empty() || node.sPrimaryPath.empty() || moved.volume.empty() ||
-           moved.snapName.empty() || moved.path.empty();
+    return DFMMoveQuestionIncomplete(snap.server.stDFMServerCreds, node.stPrimaryCreds,
+                                     node.sPrimaryVolumeName, node.sPrimarySnapName,
+                                     node.sPrimaryPath, moved.creds, moved.volume, moved.snapName,
+                                     moved.path);
 }
 
 void MoveUnanswered(DfmSnap &snap, const Location &moved) {
