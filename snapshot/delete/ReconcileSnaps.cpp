@@ -5,9 +5,9 @@
 #include "host/EntryFrame.h"
 #include "host/HostVocabulary.h"
 #include "identify/DfmSnapLocation.h"
-#include "identify/SnapLocation.h"
 #include "kd/EvDebug.h"
 #include "snapshot/ItemsNotReached.h"
+#include "snapshot/SnapPlaceRead.h"
 #include "snapshot/delete/DeleteItemLocation.h"
 #include "snapshot/delete/DeleteOutcome.h"
 
@@ -185,20 +185,14 @@ bool ReconcileOne(ReconcileCall &call, KDSO::SnapInfo *item) {
         return false;
     }
     Target target;
-    const int codeBefore = item->GetErrorCode();
     if (where.isSecondary) {
         item->LogMessage(2, kReconcileTag,
                          "DFM Meta data in SnapShot - this is a snapshot on secondary copy. "
                          "Secondary filer name [%s].",
                          where.secondary.creds.sArrayName.c_str());
         target = where.secondary;
-    } else if (!GetVolumeAndFilerInfoFromSnap(call.jobId, call.util, item, target.creds,
-                                              target.volume, target.snapName, target.path,
-                                              &call.arrayCache, false)) {
-        const std::string text = ReportNoFilerAndVolume(item, kReconcileTag);
-        // The reader may have given its own reason (62005).
-        if (item->GetErrorCode() == codeBefore)
-            item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text.c_str());
+    } else if (!ReadSnapPlace(call.jobId, call.util, item, kReconcileTag, &call.arrayCache,
+                              target.creds, target.volume, target.snapName, target.path)) {
         return false;
     }
     const Look look = Reconcile(call, item, where, target, where.isSecondary);
