@@ -3,7 +3,6 @@
 #include "host/DebugHook.h"
 #include "host/EntryFrame.h"
 #include "host/HostVocabulary.h"
-#include "kd/EvDebug.h"
 #include "snapshot/PresentItems.h"
 #include "snapshot/SnapPlaceRead.h"
 #include "snapshot/delete/DeleteDFMSnaps.h"
@@ -153,15 +152,6 @@ int DeleteSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util
 } // namespace
 
 extern "C" int kdso_deleteSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util) {
-    if (!util) {
-        EvDebug().DebugLvl(kDeleteTag, -1, "%s", "Snap Util object is null");
-        return kResultNoneSucceeded;
-    }
-    const KDUint64 jobId = util->getJobId();
-    try {
-        return DeleteSnaps(items, count, util, jobId);
-    } catch (...) {
-        EvDebug().DebugJob(-1, kDeleteTag, jobId, "%s", "Error: Unable to set up the delete call.");
-        return kResultNoneSucceeded;
-    }
+    return RunItemsCall(DeleteSnaps, items, count, util, kDeleteTag,
+                        "Error: Unable to set up the delete call.");
 }

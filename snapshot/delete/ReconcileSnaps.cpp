@@ -5,7 +5,6 @@
 #include "host/EntryFrame.h"
 #include "host/HostVocabulary.h"
 #include "identify/DfmSnapLocation.h"
-#include "kd/EvDebug.h"
 #include "snapshot/ItemsNotReached.h"
 #include "snapshot/SnapPlaceRead.h"
 #include "snapshot/delete/DeleteItemLocation.h"
@@ -274,16 +273,6 @@ int ReconcileSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *u
 
 extern "C" int kdso_reconcileSnaps(KDSO::SnapInfo **items, std::int16_t count,
                                    KDSO::KDOSUtil *util) {
-    if (!util) {
-        EvDebug().DebugLvl(kReconcileTag, -1, "%s", "Snap Util object is null");
-        return kResultNoneSucceeded;
-    }
-    const KDUint64 jobId = util->getJobId();
-    try {
-        return ReconcileSnaps(items, count, util, jobId);
-    } catch (...) {
-        EvDebug().DebugJob(-1, kReconcileTag, jobId, "%s",
-                           "Error: Unable to set up the reconcile call.");
-        return kResultNoneSucceeded;
-    }
+    return RunItemsCall(ReconcileSnaps, items, count, util, kReconcileTag,
+                        "Error: Unable to set up the reconcile call.");
 }
