@@ -204,7 +204,9 @@ bool FollowMove(KDUint64 jobId, DfmSnap &snap, Location &moved) {
     return true;
 }
 
-// The snapshot is not found anywhere: gone for good while its volume is healthy.
+// The snapshot is not found anywhere: gone for good while its volume is healthy, or when the
+// server fails the listing for not knowing the volume. A listing that succeeds without a
+// volume does not say so: the item is kept.
 void CheckVolume(KDUint64 jobId, DfmSnap &snap, const Location &moved) {
     const bool useMoved = !moved.creds.sArrayName.empty() && !moved.path.empty();
     const std::string &array =
@@ -228,7 +230,7 @@ void CheckVolume(KDUint64 jobId, DfmSnap &snap, const Location &moved) {
             snap.code = HOST_ERR_VOLUME_OFFLINE;
             snap.reason = "Reason [" + text + "]";
         }
-    } else if (snap.dfm->GetOntap().GetLastError() == MO_ERR_NO_VOLUME) {
+    } else if (!listed && snap.dfm->GetOntap().GetLastError() == MO_ERR_NO_VOLUME) {
         Log(jobId, 0,
             where + " is not seen by OCUM server[" + ServerName(snap) +
                 "]. Treating this as success");
