@@ -21,3 +21,18 @@ bool AllocateWorkBuffer(HostBuffer &buffer, const char *tag, KDUint64 jobId,
     }
     return false;
 }
+
+int RunItemsCall(ItemsCall work, KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util,
+                 const char *tag, const char *setUpFailure) {
+    if (!util) {
+        EvDebug().DebugLvl(tag, -1, "%s", "Snap Util object is null");
+        return kResultNoneSucceeded;
+    }
+    const KDUint64 jobId = util->getJobId();
+    try {
+        return work(items, count, util, jobId);
+    } catch (...) {
+        EvDebug().DebugJob(-1, tag, jobId, "%s", setUpFailure);
+        return kResultNoneSucceeded;
+    }
+}

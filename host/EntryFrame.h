@@ -1,7 +1,8 @@
-// The pieces every entry point is built from: the work buffer it allocates at its start and
-// the result code it returns.
+// The pieces every entry point is built from: the work buffer it allocates at its start, the
+// result code it returns, and the frame of the entry points that are handed the job's items.
 #pragma once
 #include "host/HostBuffer.h"
+#include "host/KDSOHost.h"
 #include "kd/KdTypes.h"
 
 #include <cstdint>
@@ -25,3 +26,14 @@ int ComputeResultCode(int succeeded, int count);
 // failureText at level -1 under tag and jobId, unless failureText is null, and returns false.
 bool AllocateWorkBuffer(HostBuffer &buffer, const char *tag, KDUint64 jobId,
                         const char *failureText);
+
+// The work of an entry point that is handed the job's items and the job's utility object.
+typedef int (*ItemsCall)(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util,
+                         KDUint64 jobId);
+
+// Runs an entry point's work. Without a utility object logs "Snap Util object is null" at
+// level -1 under tag; when the work throws (the call's caches or locks cannot be made) logs
+// setUpFailure at level -1 under tag and the job id. Both give kResultNoneSucceeded; else the
+// work's result.
+int RunItemsCall(ItemsCall work, KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util,
+                 const char *tag, const char *setUpFailure);

@@ -42,6 +42,18 @@ bool GetDFMInfoFromSnap(KDUint64 jobId, KDSO::SnapInfo *item, KDSO::KDOSUtil *ut
                         std::string &primaryVolume, std::string &primarySnapName,
                         std::string &primaryPath, bool &isSecondary, NAArrayInfoCache *arrayCache);
 
+// Whether the question where a backup moved lacks an input it needs: the server's, the
+// primary's or the secondary's entry (name, user or password), or a primary or secondary
+// volume, snapshot name or path. CheckIfDFMSnapHasMoved does not ask the server then.
+bool DFMMoveQuestionIncomplete(const _NAArrayNameAndCreds &dfmServerCreds,
+                               const _NAArrayNameAndCreds &primaryCreds,
+                               const std::string &primaryVolume, const std::string &primarySnapName,
+                               const std::string &primaryPath,
+                               const _NAArrayNameAndCreds &secondaryCreds,
+                               const std::string &secondaryVolume,
+                               const std::string &secondarySnapName,
+                               const std::string &secondaryPath);
+
 // Asks the server where the backup is now. True when it has moved to another file server,
 // volume or snapshot (the path does not count): the secondary arguments then hold the new
 // location and the new file server's entry. False when it has not moved and on every

@@ -122,6 +122,19 @@ bool FindInstanceNode(ManageONTAPDFMBase &server, KDSO::SnapInfo *item, KDUint64
 
 } // namespace
 
+bool DFMMoveQuestionIncomplete(const _NAArrayNameAndCreds &dfmServerCreds,
+                               const _NAArrayNameAndCreds &primaryCreds,
+                               const std::string &primaryVolume, const std::string &primarySnapName,
+                               const std::string &primaryPath,
+                               const _NAArrayNameAndCreds &secondaryCreds,
+                               const std::string &secondaryVolume,
+                               const std::string &secondarySnapName,
+                               const std::string &secondaryPath) {
+    return dfmServerCreds.IsEmpty() || primaryCreds.IsEmpty() || secondaryCreds.IsEmpty() ||
+           AnyEmpty({&primaryVolume, &primarySnapName, &primaryPath, &secondaryVolume,
+                     &secondarySnapName, &secondaryPath});
+}
+
 bool CheckIfDFMSnapHasMoved(KDUint64 jobId, KDSO::SnapInfo * /*item*/, KDSO::KDOSUtil *util,
                             const _NAArrayNameAndCreds &dfmServerCreds,
                             std::int32_t backupInstanceId, const std::string &dataSetId,
@@ -136,9 +149,9 @@ bool CheckIfDFMSnapHasMoved(KDUint64 jobId, KDSO::SnapInfo * /*item*/, KDSO::KDO
     EvDebug log;
     if (answered != nullptr)
         *answered = false;
-    if (dfmServerCreds.IsEmpty() || primaryCreds.IsEmpty() || secondaryCreds.IsEmpty() ||
-        AnyEmpty({&primaryVolume, &primarySnapName, &primaryPath, &secondaryVolume,
-                  &secondarySnapName, &secondaryPath})) {
+    if (DFMMoveQuestionIncomplete(dfmServerCreds, primaryCreds, primaryVolume, primarySnapName,
+                                  primaryPath, secondaryCreds, secondaryVolume, secondarySnapName,
+                                  secondaryPath)) {
         log.DebugLvl(kMovedTag, -1, job, "Error: INVALID PARAMS.");
         return false;
     }

@@ -110,17 +110,8 @@ int SnapDevices(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util
 
 } // namespace
 
+// When the caches' locks cannot be made (out of memory) the call cannot start.
 extern "C" int kdso_snapDevices(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util) {
-    if (!util) {
-        EvDebug().DebugLvl(kSnapTag, -1, "%s", "Snap Util object is null");
-        return kResultNoneSucceeded;
-    }
-    const KDUint64 jobId = util->getJobId();
-    try {
-        return SnapDevices(items, count, util, jobId);
-    } catch (...) {
-        // The caches' locks cannot be made (out of memory): the call cannot start.
-        EvDebug().DebugJob(-1, kSnapTag, jobId, "%s", "Error: Unable to set up the snapshot call.");
-        return kResultNoneSucceeded;
-    }
+    return RunItemsCall(SnapDevices, items, count, util, kSnapTag,
+                        "Error: Unable to set up the snapshot call.");
 }

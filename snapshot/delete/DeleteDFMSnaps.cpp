@@ -162,10 +162,10 @@ void LogMove(KDUint64 jobId, const DfmSnap &snap, const Location &moved) {
 // The question where the backup moved needs the whole recorded primary and secondary place.
 bool MoveQuestionIncomplete(const DfmSnap &snap, const Location &moved) {
     const DeleteSnapNode &node = snap.node;
-    return snap.server.stDFMServerCreds.IsEmpty() || node.stPrimaryCreds.IsEmpty() ||
-           moved.creds.IsEmpty() || node.sPrimaryVolumeName.empty() ||
-           node.sPrimarySnapName.empty() || node.sPrimaryPath.empty() || moved.volume.empty() ||
-           moved.snapName.empty() || moved.path.empty();
+    return DFMMoveQuestionIncomplete(snap.server.stDFMServerCreds, node.stPrimaryCreds,
+                                     node.sPrimaryVolumeName, node.sPrimarySnapName,
+                                     node.sPrimaryPath, moved.creds, moved.volume, moved.snapName,
+                                     moved.path);
 }
 
 void MoveUnanswered(DfmSnap &snap, const Location &moved) {
@@ -204,7 +204,9 @@ bool FollowMove(KDUint64 jobId, DfmSnap &snap, Location &moved) {
     return true;
 }
 
-// The snapshot is not found anywhere: gone for good while its volume is healthy.
+// The snapshot is not found anywhere: gone for good while its volume is healthy, or when the
+// server fails the listing for not knowing the volume. A listing that succeeds without a
+// volume does not say so: the item is kept.
 void CheckVolume(KDUint64 jobId, DfmSnap &snap, const Location &moved) {
     const bool useMoved = !moved.creds.sArrayName.empty() && !moved.path.empty();
     const std::string &array =
@@ -228,7 +230,7 @@ void CheckVolume(KDUint64 jobId, DfmSnap &snap, const Location &moved) {
             snap.code = HOST_ERR_VOLUME_OFFLINE;
             snap.reason = "Reason [" + text + "]";
         }
-    } else if (snap.dfm->GetOntap().GetLastError() == MO_ERR_NO_VOLUME) {
+    } else if (!listed && snap.dfm->GetOntap().GetLastError() == MO_ERR_NO_VOLUME) {
         Log(jobId, 0,
             where + " is not seen by OCUM server[" + ServerName(snap) +
                 "]. Treating this as success");

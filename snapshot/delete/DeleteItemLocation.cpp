@@ -21,11 +21,3 @@ void ReportUnreadableLocation(KDSO::SnapInfo *item) {
     item->ReportMessage(2, text);
     item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text);
 }
-
-std::string ReportNoFilerAndVolume(KDSO::SnapInfo *item, const char *tag) {
-    const std::string text = std::string(tag) +
-                             ": Error:Unable to get the filer and volume information from the "
-                             "snap information";
-    item->ReportMessage(2, text.c_str());
-    return text;
-}

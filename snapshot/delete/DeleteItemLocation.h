@@ -1,5 +1,5 @@
 // Where the snapshot of a delete or reconcile item lives, as its metadata tells it, and the
-// two failures both entry points report the same way.
+// failure both entry points report the same way when that metadata cannot be read.
 #pragma once
 #include "array/ArrayInfoCache.h"
 #include "host/ArrayNameAndCreds.h"
@@ -38,7 +38,3 @@ bool ReadDfmItemLocation(KDUint64 jobId, KDSO::SnapInfo *item, KDSO::KDOSUtil *u
 
 // Reports "Unable to get snapshot information stored in db." at level 2, with error 60528.
 void ReportUnreadableLocation(KDSO::SnapInfo *item);
-
-// Reports at level 2 that the file server and volume cannot be derived, under tag; returns the
-// text reported.
-std::string ReportNoFilerAndVolume(KDSO::SnapInfo *item, const char *tag);

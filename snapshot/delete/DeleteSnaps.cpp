@@ -3,9 +3,8 @@
 #include "host/DebugHook.h"
 #include "host/EntryFrame.h"
 #include "host/HostVocabulary.h"
-#include "identify/SnapLocation.h"
-#include "kd/EvDebug.h"
 #include "snapshot/PresentItems.h"
+#include "snapshot/SnapPlaceRead.h"
 #include "snapshot/delete/DeleteDFMSnaps.h"
 #include "snapshot/delete/DeleteItemLocation.h"
 #include "snapshot/delete/DeleteLists.h"
@@ -86,16 +85,9 @@ void RouteDfmSnap(DeleteCall &call, KDSO::SnapInfo *item, const DfmItemLocation 
 
 void RouteRegularSnap(DeleteCall &call, KDSO::SnapInfo *item) {
     SnapshotPlace target;
-    const int codeBefore = item->GetErrorCode();
-    if (!GetVolumeAndFilerInfoFromSnap(call.jobId, call.util, item, target.creds, target.volume,
-                                       target.snapName, target.path, &call.arrayCache, false)) {
-        const std::string text = ReportNoFilerAndVolume(item, kDeleteTag);
-        // The reader may have given its own reason (62005); a code an earlier phase left does
-        // not say why this call could not place the snapshot.
-        if (item->GetErrorCode() == codeBefore)
-            FailIncompleteLocation(item, text);
+    if (!ReadSnapPlace(call.jobId, call.util, item, kDeleteTag, &call.arrayCache, target.creds,
+                       target.volume, target.snapName, target.path, FailDeleteItem))
         return;
-    }
     if (!AddSnapToRegSnapDeleteList(call.regularList, target.creds, target.volume, target.path,
                                     target.snapName, item))
         FailIncompleteLocation(item, kIncompleteLocation);
@@ -160,15 +152,6 @@ int DeleteSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util
 } // namespace
 
 extern "C" int kdso_deleteSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util) {
-    if (!util) {
-        EvDebug().DebugLvl(kDeleteTag, -1, "%s", "Snap Util object is null");
-        return kResultNoneSucceeded;
-    }
-    const KDUint64 jobId = util->getJobId();
-    try {
-        return DeleteSnaps(items, count, util, jobId);
-    } catch (...) {
-        EvDebug().DebugJob(-1, kDeleteTag, jobId, "%s", "Error: Unable to set up the delete call.");
-        return kResultNoneSucceeded;
-    }
+    return RunItemsCall(DeleteSnaps, items, count, util, kDeleteTag,
+                        "Error: Unable to set up the delete call.");
 }

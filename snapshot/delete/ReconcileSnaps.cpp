@@ -5,9 +5,8 @@
 #include "host/EntryFrame.h"
 #include "host/HostVocabulary.h"
 #include "identify/DfmSnapLocation.h"
-#include "identify/SnapLocation.h"
-#include "kd/EvDebug.h"
 #include "snapshot/ItemsNotReached.h"
+#include "snapshot/SnapPlaceRead.h"
 #include "snapshot/delete/DeleteItemLocation.h"
 #include "snapshot/delete/DeleteOutcome.h"
 
@@ -185,20 +184,14 @@ bool ReconcileOne(ReconcileCall &call, KDSO::SnapInfo *item) {
         return false;
     }
     Target target;
-    const int codeBefore = item->GetErrorCode();
     if (where.isSecondary) {
         item->LogMessage(2, kReconcileTag,
                          "DFM Meta data in SnapShot - this is a snapshot on secondary copy. "
                          "Secondary filer name [%s].",
                          where.secondary.creds.sArrayName.c_str());
         target = where.secondary;
-    } else if (!GetVolumeAndFilerInfoFromSnap(call.jobId, call.util, item, target.creds,
-                                              target.volume, target.snapName, target.path,
-                                              &call.arrayCache, false)) {
-        const std::string text = ReportNoFilerAndVolume(item, kReconcileTag);
-        // The reader may have given its own reason (62005).
-        if (item->GetErrorCode() == codeBefore)
-            item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text.c_str());
+    } else if (!ReadSnapPlace(call.jobId, call.util, item, kReconcileTag, &call.arrayCache,
+                              target.creds, target.volume, target.snapName, target.path)) {
         return false;
     }
     const Look look = Reconcile(call, item, where, target, where.isSecondary);
@@ -280,16 +273,6 @@ int ReconcileSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *u
 
 extern "C" int kdso_reconcileSnaps(KDSO::SnapInfo **items, std::int16_t count,
                                    KDSO::KDOSUtil *util) {
-    if (!util) {
-        EvDebug().DebugLvl(kReconcileTag, -1, "%s", "Snap Util object is null");
-        return kResultNoneSucceeded;
-    }
-    const KDUint64 jobId = util->getJobId();
-    try {
-        return ReconcileSnaps(items, count, util, jobId);
-    } catch (...) {
-        EvDebug().DebugJob(-1, kReconcileTag, jobId, "%s",
-                           "Error: Unable to set up the reconcile call.");
-        return kResultNoneSucceeded;
-    }
+    return RunItemsCall(ReconcileSnaps, items, count, util, kReconcileTag,
+                        "Error: Unable to set up the reconcile call.");
 }

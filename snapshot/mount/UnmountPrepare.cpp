@@ -10,9 +10,9 @@
 #include "host/TextUtil.h"
 #include "identify/DeviceIdentifier.h"
 #include "identify/DfmSnapLocation.h"
-#include "identify/SnapLocation.h"
 #include "kd/EvDebug.h"
 #include "kd/KdNet.h"
+#include "snapshot/SnapPlaceRead.h"
 #include "snapshot/mount/MapSnaps.h"
 #include "snapshot/mount/MountNames.h"
 #include "snapshot/mount/UnmountCall.h"
@@ -127,16 +127,10 @@ UnmountStep LocateSnapshot(UnmountCall &call, UnmountItem &mount) {
     if (secondary)
         return LocateOnSecondary(call, mount);
     mount.primaryVolume.clear();
-    const int codeBefore = item->GetErrorCode();
-    if (!GetVolumeAndFilerInfoFromSnap(call.jobId, call.util, item, mount.array, mount.volume,
-                                       mount.snapName, mount.path, &call.arrayCache, false)) {
-        const std::string text = std::string(kUnmapTag) +
-                                 ": Error:Unable to get the filer and volume information from "
-                                 "the snap information";
-        item->ReportMessage(2, text.c_str());
-        // The look-up gives its own code where it has one (missing credentials).
-        mount.errorSet = item->GetErrorCode() != codeBefore;
-        mount.SetError(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text);
+    if (!ReadSnapPlace(call.jobId, call.util, item, kUnmapTag, &call.arrayCache, mount.array,
+                       mount.volume, mount.snapName, mount.path)) {
+        // The item has its code now: the reader's own or the one given for it.
+        mount.errorSet = true;
         return UnmountStep::Skip;
     }
     return UnmountStep::Continue;

@@ -5,8 +5,8 @@
 #include "identify/DeviceIdentifier.h"
 #include "identify/DfmSnapLocation.h"
 #include "identify/MountHost.h"
-#include "identify/SnapLocation.h"
 #include "snapshot/BufferedReads.h"
+#include "snapshot/SnapPlaceRead.h"
 
 namespace {
 
@@ -51,18 +51,7 @@ bool ChooseSecondaryBase(KDUint64 jobId, KDSO::SnapInfo *item, const char *tag, 
 bool ChoosePrimaryBase(KDUint64 jobId, KDSO::SnapInfo *item, KDSO::KDOSUtil *util, const char *tag,
                        RevertLocation &l) {
     l.nodeType = kPrimaryDataNodeType;
-    const int codeBefore = item->GetErrorCode();
-    if (GetVolumeAndFilerInfoFromSnap1(jobId, util, item, l.creds, l.volume, l.snapName, l.path,
-                                       nullptr, false, false))
-        return true;
-    const std::string text = std::string(tag) +
-                             ": Error:Unable to get the filer and volume information from the "
-                             "snap information";
-    item->ReportMessage(2, text.c_str());
-    // The look-up gives its own code where it has one (missing credentials).
-    if (item->GetErrorCode() == codeBefore)
-        item->SetErrorCode(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, text.c_str());
-    return false;
+    return ReadSnapPlace(jobId, util, item, tag, nullptr, l.creds, l.volume, l.snapName, l.path);
 }
 
 bool ParseSourceDevice(KDUint64 jobId, KDSO::SnapInfo *item, const char *tag, RevertLocation &l) {
