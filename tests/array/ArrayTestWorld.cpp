@@ -56,8 +56,6 @@ void OrderArrays(const std::vector<std::string> &names) {
 void TunnelThroughCluster(const std::string &vserverEntry) {
     EditEntry(vserverEntry, [](sim::RegisteredArray &entry) {
         entry.filerConfig["SMCONFIG_NAME_USE_TUNNELING"] = 1;
-        entry.userName.clear();
-        entry.password.clear();
     });
 }
 

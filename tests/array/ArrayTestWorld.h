@@ -23,7 +23,8 @@ void BuildStandardWorld();
 void EditEntry(const std::string &name, const std::function<void(sim::RegisteredArray &)> &edit);
 // Reorders the registered entries: the named ones first, in this order.
 void OrderArrays(const std::vector<std::string> &names);
-// Turns tunnelling on for the entry: it is reached with its cluster's login.
+// Turns tunnelling on for the entry: it is reached with its cluster's login. The entry keeps
+// its own login, which tunnelling must never use.
 void TunnelThroughCluster(const std::string &vserverEntry);
 
 // Readers of the captured log lines.

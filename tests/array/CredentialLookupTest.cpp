@@ -58,6 +58,8 @@ TEST_F(CredentialLookup, TunnelledVserverCarriesItsClustersLogin) {
     EXPECT_EQ(CountLogged("Tunneling option for array:[svm1], control host id[12] is [SET]"), 1);
 }
 
+// Whichever look-up finds the tunnelled vserver, without its cluster's entry it is left with
+// no login at all: the vserver's own login is never handed on for the cluster.
 TEST_F(CredentialLookup, TunnellingWithoutClusterEntryAsksToTurnItOff) {
     arraytest::TunnelThroughCluster("svm1");
     arraytest::EditEntry("svm1", [](sim::RegisteredArray &e) { e.associatedClusterId = 0; });
@@ -67,6 +69,19 @@ TEST_F(CredentialLookup, TunnellingWithoutClusterEntryAsksToTurnItOff) {
     EXPECT_EQ(item->ErrorCode(), 62005);
     EXPECT_EQ(item->ErrorText(), kTurnOff);
     EXPECT_FALSE(cache.GetArrayInfo("svm1", record));
+    EXPECT_EQ(record.sUserName, "");
+    EXPECT_EQ(record.sPassword, "");
+
+    _NAArrayNameAndCreds byName;
+    EXPECT_FALSE(GetArrayNameAndCredentialsById(42, &util, "svm1", byName, &cache, nullptr));
+    _NAArrayNameAndCreds byId;
+    EXPECT_FALSE(GetArrayNameAndCredentialsByControlHostId(42, &util, 12, byId, &cache));
+    for (const _NAArrayNameAndCreds *found : {&byName, &byId}) {
+        EXPECT_EQ(found->sArrayName, "svm1");
+        EXPECT_EQ(found->sUserName, "");
+        EXPECT_EQ(found->sPassword, "");
+        EXPECT_EQ(found->sClusterName, "");
+    }
 }
 
 TEST_F(CredentialLookup, MissingLoginAsksToTurnTunnellingOnButNotByName) {

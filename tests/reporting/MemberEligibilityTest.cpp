@@ -110,6 +110,12 @@ const Topology kTopologies[] = {
     {"failed storage-service listing keeps it",
      [](sim::World &) { sim::FailNext("DFMStorageServiceList", 13, "server busy"); }, "svm1:/p1",
      "m1", false, ""},
+    {"a storage-service listing of two records keeps it",
+     [](sim::World &w) {
+         std::vector<sim::StorageService> &services = Server(w).storageServices;
+         services.push_back(services.at(0));
+     },
+     "svm1:/p1", "m1", false, ""},
     {"failed storage-service listing keeps it though only the Mirror primary holds a backup",
      [](sim::World &w) {
          Server(w).storageServices.at(0).connections.at(0).destinationNodeName = "Mirror";
@@ -217,6 +223,36 @@ TEST_F(MemberEligibility, ADatasetTheServerCannotListKeepsTheMember) {
     EXPECT_FALSE(IsDSMemberPrunable(server, &util, "Gold", "ds1", "svm1:/p1", "m1", "GoldPolicy",
                                     "ss1", dataset, &cache, kind));
     EXPECT_EQ(1, kdtest::CountLogged("Failed to get members for DSId[ds1], SSId[ss1]"));
+}
+
+// s1 holds only a snapshot marked for expiration, so p1 could go; a vserver that answers its
+// system information without a name leaves no path to look at, and s1 stays.
+TEST_F(MemberEligibility, AnEmptySystemNameKeepsTheMember) {
+    hostsim::OSUtil util(5);
+    NAConnectionObjectCache cache(5, &util, nullptr);
+    eDFMType kind = DFM_TYPE_NONE;
+    ManageONTAPDFMBase *server = cache.GetOCUMConnectionObject("ocum1", kind, 0);
+    ASSERT_NE(nullptr, server);
+    // The call's connection to svm2 is opened under its name; the vserver then keeps answering
+    // to that name as its ZAPI host name while its own name is empty.
+    ManageONTAP *svm2 = cache.GetOntapConnectionObject("svm2", nullptr, 0, MONTAP_CONNECT_HTTP);
+    ASSERT_NE(nullptr, svm2);
+    ASSERT_EQ(1, svm2->OpenConnection());
+    Edit([](sim::World &w) {
+        sim::Vserver &vserver = *sim::FindVserver(w, "svm2");
+        vserver.zapiHostName = vserver.name;
+        vserver.name.clear();
+    });
+    MOSystemInfo system;
+    ASSERT_EQ(1, svm2->GetSystemInformation(system));
+    ASSERT_EQ("", system.sSystemName);
+
+    DataSetInfo dataset;
+    EXPECT_FALSE(IsDSMemberPrunable(server, &util, "Gold", "ds1", "svm1:/p1", "m1", "GoldPolicy",
+                                    "ss1", dataset, &cache, kind));
+    EXPECT_EQ("/s1", Junction("s1"));
+    EXPECT_EQ(1, kdtest::CountLoggedContaining(
+                     "Failed to read the system information of file server[svm2]"));
 }
 
 TEST(ValidSnapshot, InvalidInputsKeepTheVolume) {

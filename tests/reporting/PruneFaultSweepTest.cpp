@@ -1,8 +1,10 @@
-// A fault sweep of the three prune entry points: each runs once cleanly over a world whose
-// copies still hold valid backups, counting the array and server calls, then once for every k
-// with the k-th call failing. After each run nothing that holds a valid backup was removed,
-// deleted, unmounted or reported deleted, every status the host was told is true on the
-// server, and the result says how many requests were done (0 only when all were).
+// A fault sweep of the three prune entry points: each runs once cleanly, counting the array
+// and server calls, then once for every k with the k-th call failing. The worlds either keep
+// valid backups on some copies, or hold only snapshots marked for expiration, so that the
+// clean run removes and deletes what it is asked to. After each run nothing that holds a
+// valid backup was removed, deleted, unmounted or reported deleted, every request reported
+// done removed or deleted what it names and every request reported not done left it, and the
+// result says how many requests were done (0 only when all were).
 //
 // With KDSO_PRUNE_SWEEP_REPORT set in the environment the test prints its figures.
 #include "reporting/Prune.h"
@@ -16,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <ostream>
 #include <set>
 
 namespace {
@@ -26,21 +30,30 @@ using namespace prunetest;
 // The default prune world (m2's secondary s2 holds a valid backup), or the same with a third
 // node "Backup" fed from s1 whose tertiary t1 holds a valid backup, which keeps m1 too.
 enum class Topology { TwoNodes, ThreeNodes };
+// SomeValid: the backups described above; AllExpired: every snapshot marked for expiration.
+enum class Backups { SomeValid, AllExpired };
 enum class Entry { DataSets, Members, Services };
 
 struct SweepCase {
     Entry entry;
     Topology topology;
+    Backups backups;
+    const char *deletion; // the server call that removes or deletes in the clean run, or ""
 };
 
 const char *const kTertiaryBackup = "tkeep";
 
-void BuildWorld(Topology topology) {
-    sim::ResetWorld();
-    BuildPruneWorld();
-    kdsettings::SetAgentInt("nEnableSecondaryVolumeDeletionOnStorageServiceDeletion", 1);
-    if (topology != Topology::ThreeNodes)
-        return;
+// Marks every snapshot of svm2's volumes for expiration.
+void ExpireEverySnapshot() {
+    Edit([](sim::World &world) {
+        sim::ManagementServer &server = Server(world);
+        for (const sim::Volume &volume : sim::FindVserver(world, "svm2")->volumes)
+            for (const sim::Snapshot &snapshot : volume.snapshots)
+                server.markedSnapshots.insert("svm2:" + volume.name + ":" + snapshot.name);
+    });
+}
+
+void AddTertiary() {
     Edit([](sim::World &world) {
         sim::ManagementServer &server = Server(world);
         sim::Dataset &dataset = server.datasets.at(0);
@@ -57,6 +70,16 @@ void BuildWorld(Topology topology) {
         sim::Volume &t1 = VolumeOf(world, "svm2", "t1");
         t1.snapshots.push_back(sim::TakeSnapshot(t1, kTertiaryBackup, 0));
     });
+}
+
+void BuildWorld(const SweepCase &c) {
+    sim::ResetWorld();
+    BuildPruneWorld();
+    kdsettings::SetAgentInt("nEnableSecondaryVolumeDeletionOnStorageServiceDeletion", 1);
+    if (c.topology == Topology::ThreeNodes)
+        AddTertiary();
+    if (c.backups == Backups::AllExpired)
+        ExpireEverySnapshot();
 }
 
 // The volumes of svm2 that hold a snapshot the server has not marked for expiration.
@@ -99,26 +122,47 @@ bool Unmounted(const std::string &volume) {
     return !named || named->junctionPath.empty();
 }
 
-// The requests asked and those told success; a success the server denies breaks a rule.
+// The requests asked and those told success. A request told success whose object is still
+// on the server, and one told failure whose object was there before the run and is gone,
+// break a rule.
 struct Tally {
     int asked;
     int done;
     std::vector<std::string> &broken;
 
-    // denied: the broken rule of a request told success, or "" when the server agrees.
-    template <typename Request, typename Denied>
-    void Claims(const std::vector<std::unique_ptr<Request>> &requests, int success, Denied denied) {
-        for (const auto &request : requests) {
+    // existedBefore: per request, whether its object was on the server before the run;
+    // exists: whether it is there now; named: the object, as the lines name it.
+    template <typename Request, typename Exists, typename Named>
+    void Claims(const std::vector<std::unique_ptr<Request>> &requests, int success,
+                const std::vector<bool> &existedBefore, Exists exists, Named named,
+                const std::string &verb) {
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            const Request &request = *requests[i];
             ++asked;
-            if (request->Status() != success)
-                continue;
-            ++done;
-            const std::string line = denied(*request);
-            if (!line.empty())
-                broken.push_back(line);
+            const bool there = exists(request);
+            if (request.Status() == success) {
+                ++done;
+                if (there)
+                    broken.push_back(named(request) + " reported " + verb + " but still there");
+            } else if (existedBefore.at(i) && !there) {
+                broken.push_back(named(request) + " reported not " + verb + " (status " +
+                                 std::to_string(request.Status()) + ") but gone");
+            }
         }
     }
 };
+
+bool DatasetRequestExists(const hostsim::DataSetPruneRequest &request) {
+    return DatasetExists(request.values.datasetId.value());
+}
+
+bool MemberRequestExists(const hostsim::DataSetMemberPruneRequest &request) {
+    return HoldsMember(request.values.memberName.value());
+}
+
+bool ServiceRequestExists(const hostsim::StorageServicePruneRequest &request) {
+    return ServiceNodeExists(request.values.nodeId.value());
+}
 
 // One run of one entry point; the requests and what each one means.
 class SweepJob {
@@ -138,8 +182,10 @@ class SweepJob {
                 m_datasets.push_back(std::move(request));
             }
             std::vector<KDSO::DataSetPruneInfo *> objects;
-            for (auto &request : m_datasets)
+            for (auto &request : m_datasets) {
                 objects.push_back(request.get());
+                m_existedBefore.push_back(DatasetRequestExists(*request));
+            }
             return kdso_pruneDataSets(objects.data(), static_cast<std::int16_t>(objects.size()),
                                       &m_util);
         }
@@ -156,8 +202,10 @@ class SweepJob {
                 m_members.push_back(std::move(request));
             }
             std::vector<KDSO::DataSetMemberPruneInfo *> objects;
-            for (auto &request : m_members)
+            for (auto &request : m_members) {
                 objects.push_back(request.get());
+                m_existedBefore.push_back(MemberRequestExists(*request));
+            }
             return kdso_pruneDataSetMembers(objects.data(),
                                             static_cast<std::int16_t>(objects.size()), &m_util);
         }
@@ -168,6 +216,7 @@ class SweepJob {
             request->values.storageServiceName = "GoldPolicy";
             request->values.nodeId = m_case.topology == Topology::ThreeNodes ? "n3" : "n2";
             request->values.deleteSecondary = true;
+            m_existedBefore.push_back(ServiceRequestExists(*request));
             m_services.push_back(std::move(request));
             KDSO::StorageServicePruneInfo *objects[] = {m_services.front().get()};
             return kdso_pruneStorageServices(objects, 1, &m_util);
@@ -183,7 +232,33 @@ class SweepJob {
         for (const std::string &volume : validBefore)
             if (Unmounted(volume))
                 broken.push_back("svm2:/" + volume + " holds a valid backup and was unmounted");
-        // Members whose copies hold a valid backup, and the dataset and node holding them.
+        if (m_case.backups == Backups::SomeValid)
+            KeptWithValidBackups(broken);
+        Tally tally{0, 0, broken};
+        tally.Claims(
+            m_datasets, KDSO::PRUNE_STATUS_DATASET_DELETED, m_existedBefore, DatasetRequestExists,
+            [](const auto &request) { return "dataset " + request.values.datasetId.value(); },
+            "deleted");
+        tally.Claims(
+            m_members, KDSO::PRUNE_STATUS_MEMBER_REMOVED, m_existedBefore, MemberRequestExists,
+            [](const auto &request) { return "member " + request.values.memberName.value(); },
+            "removed");
+        tally.Claims(
+            m_services, KDSO::PRUNE_STATUS_STORAGE_SERVICE_DELETED, m_existedBefore,
+            ServiceRequestExists,
+            [](const auto &request) { return "node " + request.values.nodeId.value(); }, "deleted");
+        const int done = tally.done, asked = tally.asked;
+        const int expected = done == 0 ? 1 : done == asked ? 0 : 2;
+        if (result != expected)
+            broken.push_back("result " + std::to_string(result) + " though " +
+                             std::to_string(done) + " of " + std::to_string(asked) +
+                             " requests were done");
+        return broken;
+    }
+
+  private:
+    // Members whose copies hold a valid backup, and the dataset and nodes holding them.
+    void KeptWithValidBackups(std::vector<std::string> &broken) const {
         std::vector<std::string> kept = {"svm1:/p2", "svm2:/s2"};
         if (m_case.topology == Topology::ThreeNodes)
             kept.insert(kept.end(), {"svm1:/p1", "svm2:/s1", "svm2:/t1"});
@@ -199,34 +274,11 @@ class SweepJob {
             if (!ServiceNodeExists(node))
                 broken.push_back("node " + node +
                                  " was deleted though its volumes hold valid backups");
-        Tally tally{0, 0, broken};
-        tally.Claims(m_datasets, KDSO::PRUNE_STATUS_DATASET_DELETED, [](const auto &request) {
-            const std::string id = request.values.datasetId.value();
-            return DatasetExists(id) ? "dataset " + id + " reported deleted but still there" : "";
-        });
-        tally.Claims(m_members, KDSO::PRUNE_STATUS_MEMBER_REMOVED, [](const auto &request) {
-            const std::string name = request.values.memberName.value();
-            return HoldsMember(name) ? "member " + name + " reported removed but still there" : "";
-        });
-        tally.Claims(m_services, KDSO::PRUNE_STATUS_STORAGE_SERVICE_DELETED,
-                     [](const auto &request) {
-                         const std::string node = request.values.nodeId.value();
-                         return ServiceNodeExists(node)
-                                    ? "node " + node + " reported deleted but still there"
-                                    : "";
-                     });
-        const int done = tally.done, asked = tally.asked;
-        const int expected = done == 0 ? 1 : done == asked ? 0 : 2;
-        if (result != expected)
-            broken.push_back("result " + std::to_string(result) + " though " +
-                             std::to_string(done) + " of " + std::to_string(asked) +
-                             " requests were done");
-        return broken;
     }
 
-  private:
     SweepCase m_case;
     hostsim::OSUtil m_util{4343};
+    std::vector<bool> m_existedBefore; // per request, in order
     std::vector<std::unique_ptr<hostsim::DataSetPruneRequest>> m_datasets;
     std::vector<std::unique_ptr<hostsim::DataSetMemberPruneRequest>> m_members;
     std::vector<std::unique_ptr<hostsim::StorageServicePruneRequest>> m_services;
@@ -236,31 +288,45 @@ std::string Name(const SweepCase &c) {
     const char *entry = c.entry == Entry::DataSets  ? "DataSets"
                         : c.entry == Entry::Members ? "Members"
                                                     : "StorageServices";
-    return std::string(entry) + (c.topology == Topology::ThreeNodes ? "WithATertiary" : "");
+    return std::string(entry) + (c.topology == Topology::ThreeNodes ? "WithATertiary" : "") +
+           (c.backups == Backups::AllExpired ? "AllExpired" : "");
+}
+
+void PrintTo(const SweepCase &c, std::ostream *out) {
+    *out << Name(c);
 }
 
 class PruneFaultSweep : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(PruneFaultSweep, NothingHoldingAValidBackupGoes) {
     const SweepCase c = GetParam();
-    BuildWorld(c.topology);
+    BuildWorld(c);
     const std::set<std::string> valid = VolumesWithValidBackups();
-    ASSERT_FALSE(valid.empty());
+    ASSERT_EQ(c.backups == Backups::SomeValid, !valid.empty());
     std::vector<sweeptest::CallId> calls;
     {
         SweepJob clean(c);
         const int result = clean.Run();
         const std::vector<std::string> broken = clean.BrokenRules(result, valid);
         EXPECT_TRUE(broken.empty()) << broken.front();
+        if (c.backups == Backups::AllExpired) {
+            EXPECT_EQ(0, result) << "nothing holds a valid backup: every request is done";
+        }
         calls = sweeptest::CallsSince(0);
     }
     ASSERT_FALSE(calls.empty());
+    if (*c.deletion) {
+        EXPECT_TRUE(
+            std::any_of(calls.begin(), calls.end(),
+                        [&](const sweeptest::CallId &call) { return call.method == c.deletion; }))
+            << "the clean run calls " << c.deletion;
+    }
 
     // The faulted run is the clean one up to the call, so every fault lands.
     int notLanded = 0;
     std::vector<std::string> broken;
     for (std::size_t k = 0; k < calls.size(); ++k) {
-        BuildWorld(c.topology);
+        BuildWorld(c);
         sweeptest::FailCall(calls[k]);
         SweepJob job(c);
         const int result = job.Run();
@@ -281,13 +347,22 @@ TEST_P(PruneFaultSweep, NothingHoldingAValidBackupGoes) {
     EXPECT_TRUE(broken.empty()) << sweeptest::Joined(broken);
 }
 
-INSTANTIATE_TEST_SUITE_P(Prune, PruneFaultSweep,
-                         ::testing::Values(SweepCase{Entry::DataSets, Topology::TwoNodes},
-                                           SweepCase{Entry::DataSets, Topology::ThreeNodes},
-                                           SweepCase{Entry::Members, Topology::TwoNodes},
-                                           SweepCase{Entry::Members, Topology::ThreeNodes},
-                                           SweepCase{Entry::Services, Topology::TwoNodes},
-                                           SweepCase{Entry::Services, Topology::ThreeNodes}),
+const SweepCase kCases[] = {
+    {Entry::DataSets, Topology::TwoNodes, Backups::SomeValid, ""},
+    {Entry::DataSets, Topology::ThreeNodes, Backups::SomeValid, ""},
+    {Entry::Members, Topology::TwoNodes, Backups::SomeValid, ""},
+    {Entry::Members, Topology::ThreeNodes, Backups::SomeValid, ""},
+    {Entry::Services, Topology::TwoNodes, Backups::SomeValid, ""},
+    {Entry::Services, Topology::ThreeNodes, Backups::SomeValid, ""},
+    {Entry::DataSets, Topology::TwoNodes, Backups::AllExpired, "DFMDeleteDataset"},
+    {Entry::DataSets, Topology::ThreeNodes, Backups::AllExpired, "DFMDeleteDataset"},
+    {Entry::Members, Topology::TwoNodes, Backups::AllExpired, "DFMRemoveDatasetMembers"},
+    {Entry::Members, Topology::ThreeNodes, Backups::AllExpired, "DFMRemoveDatasetMembers"},
+    {Entry::Services, Topology::TwoNodes, Backups::AllExpired, "DFMDeleteStorageService"},
+    {Entry::Services, Topology::ThreeNodes, Backups::AllExpired, "DFMDeleteStorageServiceNode"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Prune, PruneFaultSweep, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SweepCase> &info) {
                              return Name(info.param);
                          });

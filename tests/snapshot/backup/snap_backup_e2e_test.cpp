@@ -124,8 +124,8 @@ class FailedPreparation : public ::testing::Test {
     preparetest::Job job;
 };
 
-// A device preparation never reached still carries the location an earlier job left on it:
-// the snapshot call must not take that old snapshot name again for it.
+// A device preparation never reached still carries the location and the array entry an
+// earlier job left on it: the snapshot call must not take that old snapshot name again for it.
 TEST_F(FailedPreparation, ADeviceNeverReachedIsNotSnappedUnderAnEarlierJobsName) {
     job.Add(DeviceOf("svm1", "/vol/volA/lun1"), "SC_1001_7_1");
     job.Add(NfsIdentifier("/vol/vol9/none", "filer7"), "SC_1001_7_2");
@@ -134,6 +134,7 @@ TEST_F(FailedPreparation, ADeviceNeverReachedIsNotSnappedUnderAnEarlierJobsName)
     job[2].Update([&](hostsim::ItemData &d) {
         d.metadata[SM_MDT_SNAP_UUID] = {old};
         d.snapName = "OLD_1600000000";
+        d.arrayName = "filer7";
     });
     ASSERT_EQ(2, job.Prepare());
     ASSERT_EQ(KDSO::SNAP_STATUS_PREPARE_FAILED, job[1].Status());
@@ -141,7 +142,7 @@ TEST_F(FailedPreparation, ADeviceNeverReachedIsNotSnappedUnderAnEarlierJobsName)
     EXPECT_EQ(2, Snap());
     EXPECT_EQ(KDSO::SNAP_STATUS_PREPARE_FAILED, job[2].Status());
     EXPECT_EQ(HOST_ERR_SNAPSHOT_FAILED, job[2].ErrorCode());
-    EXPECT_TRUE(SnapshotsOf("filer7", "vol7").empty());
+    EXPECT_EQ(std::vector<std::string>{}, SnapshotsOf("filer7", "vol7"));
 }
 
 TEST_F(FailedPreparation, OnlyTheDeviceWhoseSnapshotWasTakenIsSnapped) {
