@@ -27,7 +27,9 @@ bool GetVolumeAndFilerInfoFromSnap1(KDUint64 jobId, KDSO::KDOSUtil *util, KDSO::
                                     _NAArrayNameAndCreds &arrayRecord, std::string &volume,
                                     std::string &snapshot, std::string &path,
                                     NAArrayInfoCache *arrayCache, bool cloneSnapshot,
-                                    bool sourceSnapshot) {
+                                    bool sourceSnapshot, bool *codeSet) {
+    if (codeSet)
+        *codeSet = false;
     arrayRecord.Clear();
     volume.clear();
     snapshot.clear();
@@ -72,6 +74,8 @@ bool GetVolumeAndFilerInfoFromSnap1(KDUint64 jobId, KDSO::KDOSUtil *util, KDSO::
                                     device + "]";
         ReportOnItem(item, message);
         item->SetErrorCode(HOST_ERR_ARRAY_CREDENTIALS, message.c_str());
+        if (codeSet)
+            *codeSet = true;
         return false;
     }
     return true;
@@ -80,7 +84,8 @@ bool GetVolumeAndFilerInfoFromSnap1(KDUint64 jobId, KDSO::KDOSUtil *util, KDSO::
 bool GetVolumeAndFilerInfoFromSnap(KDUint64 jobId, KDSO::KDOSUtil *util, KDSO::SnapInfo *item,
                                    _NAArrayNameAndCreds &arrayRecord, std::string &volume,
                                    std::string &snapshot, std::string &path,
-                                   NAArrayInfoCache *arrayCache, bool cloneSnapshot) {
+                                   NAArrayInfoCache *arrayCache, bool cloneSnapshot,
+                                   bool *codeSet) {
     return GetVolumeAndFilerInfoFromSnap1(jobId, util, item, arrayRecord, volume, snapshot, path,
-                                          arrayCache, cloneSnapshot, false);
+                                          arrayCache, cloneSnapshot, false, codeSet);
 }

@@ -24,15 +24,17 @@ bool ParseUniqueId(KDUint64 jobId, const char *text, std::string &arrayName, std
 // else 6; no other type is tried), splits it, and fills arrayRecord with the entry the host
 // gives for the item's own array-information text (which replaces the UUID's array name).
 // All outputs are cleared first; false when the metadata cannot be read, is empty or
-// malformed, or the array entry cannot be found (then with error 62005 on the item).
+// malformed, or the array entry cannot be found (then with error 62005 on the item). When
+// codeSet is given it tells whether this call set an error code on the item.
 bool GetVolumeAndFilerInfoFromSnap1(KDUint64 jobId, KDSO::KDOSUtil *util, KDSO::SnapInfo *item,
                                     _NAArrayNameAndCreds &arrayRecord, std::string &volume,
                                     std::string &snapshot, std::string &path,
                                     NAArrayInfoCache *arrayCache, bool cloneSnapshot,
-                                    bool sourceSnapshot);
+                                    bool sourceSnapshot, bool *codeSet = nullptr);
 
 // GetVolumeAndFilerInfoFromSnap1 without the source-snapshot flag.
 bool GetVolumeAndFilerInfoFromSnap(KDUint64 jobId, KDSO::KDOSUtil *util, KDSO::SnapInfo *item,
                                    _NAArrayNameAndCreds &arrayRecord, std::string &volume,
                                    std::string &snapshot, std::string &path,
-                                   NAArrayInfoCache *arrayCache, bool cloneSnapshot);
+                                   NAArrayInfoCache *arrayCache, bool cloneSnapshot,
+                                   bool *codeSet = nullptr);

@@ -14,7 +14,7 @@ typedef void (*ItemFailure)(KDSO::SnapInfo *item, int code, const std::string &t
 // Reads the file server's entry, the volume, the snapshot name and the path of the item's
 // snapshot (GetVolumeAndFilerInfoFromSnap, not the clone's). When they cannot be read,
 // reports at level 2, under tag, that the file server and volume cannot be derived and,
-// unless the reader gave the item a code of its own (62005), fails the item with 60528 and
+// unless the reader set a code of its own in this call (62005), fails the item with 60528 and
 // that text through fail (when null: the item's error code and text alone); false then.
 bool ReadSnapPlace(KDUint64 jobId, KDSO::KDOSUtil *util, KDSO::SnapInfo *item, const char *tag,
                    NAArrayInfoCache *arrayCache, _NAArrayNameAndCreds &creds, std::string &volume,

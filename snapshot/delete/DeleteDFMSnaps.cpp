@@ -32,7 +32,8 @@ struct DfmSnap {
     ManageONTAP *ontap = nullptr;
     bool secondary = false;
     bool isBase = false;
-    bool instancesKept = false; // kind 1: the item's backup instances stay on the server
+    bool instancesKept = false;    // kind 1: the item's backup instances stay on the server
+    bool instancesDeleted = false; // kind 1: the server was asked to delete at least one
     bool done = false;
     bool counted = false;
     // Why the item is not deleted, for the item's error code and text.
@@ -66,7 +67,8 @@ bool DeletedEarlier(const DfmSnap &snap) {
                                 snap.node.sSnapName);
 }
 
-// False when the array did not answer: the snapshot is then kept and the item fails.
+// False when the array did not answer: the snapshot is then kept and the item fails. A
+// snapshot the array says it does not hold is no base.
 bool CheckBase(KDUint64 jobId, DfmSnap &snap) {
     const std::string snapshot =
         "snapshot:[" + snap.node.sSnapName + "]  on volume:[" + snap.node.sVolumeName + "]";
@@ -75,13 +77,18 @@ bool CheckBase(KDUint64 jobId, DfmSnap &snap) {
     bool isBase = false;
     if (snap.ontap->IsSnapshotSnapVaultBaseSnap(snap.node.sVolumeName, snap.node.sSnapName,
                                                 isBase) != 1) {
-        if (snap.ontap->GetLastError() == MO_ERR_NOT_FOUND && DeletedEarlier(snap)) {
+        std::string text;
+        const int error = snap.ontap->GetLastError(text);
+        if (error == MO_ERR_NOT_FOUND && DeletedEarlier(snap)) {
             Log(jobId, 0, Snapshot + " was deleted for an earlier item.");
             return true;
         }
         Log(jobId, -1, "Unable to determine if " + snapshot + " is a SnapVault base snapshot.");
-        std::string text;
-        snap.code = DeleteErrorCode(snap.ontap->GetLastError(text));
+        if (error == MO_ERR_NOT_FOUND) {
+            Log(jobId, 0, text + ": it is no SnapVault base snapshot.");
+            return true;
+        }
+        snap.code = DeleteErrorCode(error);
         snap.reason = Reason("Unable to determine if it is a SnapVault base snapshot", text);
         return false;
     }
@@ -107,8 +114,7 @@ bool DeleteBackupInstance(KDUint64 jobId, DfmSnap &snap, std::int32_t id) {
     return false;
 }
 
-// Kind 1: the server deletes the node's backup instances. A base snapshot stays on its file
-// server whatever became of them, so it is not counted.
+// Kind 1: the server deletes the node's backup instances.
 void DeleteBackupInstances(KDUint64 jobId, DfmSnap &snap) {
     if (!CheckBase(jobId, snap))
         return;
@@ -124,14 +130,17 @@ void DeleteBackupInstances(KDUint64 jobId, DfmSnap &snap) {
             continue;
         }
         Log(jobId, 0, "Deleting " + instance);
+        snap.instancesDeleted = true;
         if (!DeleteBackupInstance(jobId, snap, id))
             snap.done = false;
     }
 }
 
 // Kind 1: the server step went through, but the snapshot is the base of a SnapVault
-// relationship and stays on its file server.
-void KeepBase(KDUint64 jobId, DfmSnap &snap) {
+// relationship and stays on its file server: the item stays at 21 and says why. Once the
+// server has deleted its backup instances, no later job has anything left to do for it: it
+// counts as deleted.
+void KeepBase(KDUint64 jobId, DfmSnap &snap, std::int16_t &deletedCount) {
     const std::string instances =
         snap.instancesKept
             ? "Its backup instances are kept on DFM server [" + ServerName(snap) +
@@ -142,6 +151,10 @@ void KeepBase(KDUint64 jobId, DfmSnap &snap) {
                   "; the snapshot is kept as the base snapshot of a SnapVault relationship]";
     Log(jobId, -1, FailureLine(snap) + ". " + snap.reason);
     FailDeleteItem(snap.node.pSnapInfo, snap.code, FailureLine(snap) + ". " + snap.reason);
+    if (!snap.instancesDeleted)
+        return;
+    ++deletedCount;
+    snap.counted = true;
 }
 
 bool Moved(const Location &moved, const DfmSnap &snap) {
@@ -340,7 +353,7 @@ void DeleteOne(KDUint64 jobId, NAConnectionObjectCache &cache, eDFMType kind, Df
         FailDeleteItem(node.pSnapInfo, snap.code ? snap.code : HOST_ERR_SNAPSHOT_FAILED,
                        FailureLine(snap) + ". " + snap.reason);
     } else if (snap.isBase) {
-        KeepBase(jobId, snap);
+        KeepBase(jobId, snap, deletedCount);
     } else if (!snap.ontap->IsCluster()) {
         DeleteOnFileServer(jobId, snap, deletedCount);
     }

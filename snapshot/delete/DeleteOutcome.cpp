@@ -15,8 +15,9 @@ int DeleteErrorCode(int error) {
     switch (error) {
     case kNoConnectionObjectError:
     case MO_ERR_CONNECTION:
-    case MO_ERR_SOCKET_CONNECT:
         return HOST_ERR_ARRAY_NOT_REACHABLE;
+    case MO_ERR_SOCKET_CONNECT:
+        return HOST_ERR_SOCKET_CONNECT;
     case MO_ERR_AUTHENTICATION:
         return HOST_ERR_AUTHENTICATION;
     case MO_ERR_SNAPSHOT_BUSY:

@@ -11,8 +11,9 @@
 constexpr int kNoConnectionObjectError = 50;
 
 // The host error code for the error number a failed deletion step left: 60522 without a
-// connection, 60520 for an authorization failure, 60502 for a busy snapshot, 60531 for an
-// offline volume, 60210 for a missing one, 60505 for anything else.
+// connection or for an unknown host (2), 60521 for a host that does not answer (34), 60520
+// for an authorization failure, 60502 for a busy snapshot, 60531 for an offline volume,
+// 60210 for a missing one, 60505 for anything else.
 int DeleteErrorCode(int error);
 
 // The reason of a failed step, in brackets, with the error text when there is one.

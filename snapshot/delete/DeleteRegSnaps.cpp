@@ -23,6 +23,7 @@ struct RegSnap {
     bool noSnapshot = false; // a Hyper-V item whose volume has no such snapshot
     bool isBase = false;     // kept as the base snapshot of a SnapVault relationship
     bool baseUnanswered = false;
+    bool baseNotThere = false; // the base question's answer: the array holds no such snapshot
     // Why the item is not deleted, for the item's error code and text.
     int code = 0;
     std::string reason;
@@ -44,7 +45,10 @@ bool Delete7Mode(KDUint64 jobId, ManageONTAP &ontap, RegSnap &snap) {
     bool isBase = false;
     if (ontap.IsSnapshotSnapVaultBaseSnap(node.sVolumeName, node.sSnapName, isBase) != 1) {
         Log(jobId, -1, "Unable to determine if " + what + " is a SnapVault base snapshot.");
-        snap.baseUnanswered = true;
+        // "No such snapshot" is the array's answer, not a question left open; either way
+        // nothing was deleted.
+        snap.baseNotThere = ontap.GetLastError() == MO_ERR_NOT_FOUND;
+        snap.baseUnanswered = !snap.baseNotThere;
         return false;
     }
     if (isBase) {
@@ -62,7 +66,7 @@ bool Delete7Mode(KDUint64 jobId, ManageONTAP &ontap, RegSnap &snap) {
 }
 
 bool DeleteOnArray(KDUint64 jobId, ManageONTAP &ontap, RegSnap &snap) {
-    snap.isBase = snap.baseUnanswered = false;
+    snap.isBase = snap.baseUnanswered = snap.baseNotThere = false;
     if (!ontap.IsCluster())
         return Delete7Mode(jobId, ontap, snap);
     bool busy = false;
@@ -106,7 +110,8 @@ void ReportFailure(KDUint64 jobId, RegSnap &snap) {
                            : !snap.connected ? "Unable to connect to the file server"
                            : snap.baseUnanswered
                                ? "Unable to determine if it is a SnapVault base snapshot"
-                               : "The file server refused the deletion";
+                           : snap.baseNotThere ? "The file server does not hold the snapshot"
+                                               : "The file server refused the deletion";
         snap.reason = message + Reason(step, text);
     }
 }

@@ -10,6 +10,7 @@
 #include "snapshot/delete/DeleteLists.h"
 #include "snapshot/delete/DeleteOutcome.h"
 #include "snapshot/delete/DeleteRegSnaps.h"
+#include "snapshot/delete/DfmDeleteTarget.h"
 
 #include <string>
 #include <vector>
@@ -38,29 +39,6 @@ void FailIncompleteLocation(KDSO::SnapInfo *item, const std::string &text) {
 const char *const kIncompleteLocation =
     "Not deleted: the snapshot information stored in db does not name the file server with "
     "its credentials, the volume, the snapshot and the path.";
-
-// The place the server's snapshot is deleted at: on the secondary copy when the metadata
-// names one there, else on the primary; empty when neither is complete.
-SnapshotPlace ChooseDfmTarget(KDSO::SnapInfo *item, const DfmItemLocation &where) {
-    const bool onSecondary = !where.secondary.volume.empty() && !where.secondary.snapName.empty();
-    const bool onPrimary = !where.primary.volume.empty() && !where.primary.snapName.empty();
-    if (!onSecondary && !onPrimary)
-        return SnapshotPlace();
-    const SnapshotPlace &place = onSecondary ? where.secondary : where.primary;
-    if (onSecondary)
-        item->LogMessage(1, kDeleteTag,
-                         "DFM SnapShot on secondary copy. Secondary volume name [%s] Secondary "
-                         "snap name [%s] Secondary filer name [%s]",
-                         place.volume.c_str(), place.snapName.c_str(),
-                         place.creds.sArrayName.c_str());
-    else
-        item->LogMessage(1, kDeleteTag,
-                         "DFM SnapShot on primary copy. Primary volume name [%s] Primary snap "
-                         "name [%s] Primary file name [%s]",
-                         place.volume.c_str(), place.snapName.c_str(),
-                         place.creds.sArrayName.c_str());
-    return place;
-}
 
 void RouteDfmSnap(DeleteCall &call, KDSO::SnapInfo *item, const DfmItemLocation &where) {
     item->LogMessage(1, kDeleteTag,

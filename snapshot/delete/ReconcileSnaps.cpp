@@ -28,8 +28,9 @@ struct ReconcileCall {
 typedef SnapshotPlace Target;
 
 // What looking at one place gave. ServerUnanswered: the snapshot is not at its recorded place
-// and the management server could not say whether it moved the backup.
-enum class Look { Found, NotThere, Unreachable, Unlisted, ServerUnanswered };
+// and the management server could not say whether it moved the backup; MoveUnasked: nor could
+// the server be asked, the recorded place being incomplete.
+enum class Look { Found, NotThere, Unreachable, Unlisted, ServerUnanswered, MoveUnasked };
 
 bool IsUnreachable(const ReconcileCall &call, const std::string &array) {
     return std::find(call.unreachable.begin(), call.unreachable.end(), array) !=
@@ -140,8 +141,16 @@ Look LookWhereMoved(ReconcileCall &call, KDSO::SnapInfo *item, const DfmItemLoca
             call.jobId, item, call.util, where.serverCreds, where.FirstBackupInstanceId(),
             where.dataSetId, where.storageServiceId, where.storageServiceNodeId,
             where.primary.creds, where.primary.volume, where.primary.snapName, where.primary.path,
-            moved.creds, moved.volume, moved.snapName, moved.path, &answered))
-        return answered ? Look::NotThere : Look::ServerUnanswered;
+            moved.creds, moved.volume, moved.snapName, moved.path, &answered)) {
+        if (answered)
+            return Look::NotThere;
+        return DFMMoveQuestionIncomplete(where.serverCreds, where.primary.creds,
+                                         where.primary.volume, where.primary.snapName,
+                                         where.primary.path, target.creds, target.volume,
+                                         target.snapName, target.path)
+                   ? Look::MoveUnasked
+                   : Look::ServerUnanswered;
+    }
     item->LogMessage(1, kReconcileTag, "%s", "Detected that the DFM snapshot has moved.");
     target = moved;
     std::vector<SnapInfo_t> movedList;
@@ -167,13 +176,19 @@ Look Reconcile(ReconcileCall &call, KDSO::SnapInfo *item, const DfmItemLocation 
 
 // "Not answered" is not "not moved": the item keeps its state, as with an unreachable array.
 void ReportServerUnanswered(KDSO::SnapInfo *item, const DfmItemLocation &where,
-                            const Target &target) {
-    const std::string text = "Snapshot:[" + target.snapName + "] is not on volume:[" +
-                             target.volume + "] of file server:[" + target.creds.sArrayName +
-                             "] and OCUM/DFM server:[" + where.serverCreds.sArrayName +
-                             "] could not say where the backup is now.";
+                            const Target &target, Look look) {
+    const std::string &server = where.serverCreds.sArrayName;
+    const bool unasked = look == Look::MoveUnasked;
+    const std::string text =
+        "Snapshot:[" + target.snapName + "] is not on volume:[" + target.volume +
+        "] of file server:[" + target.creds.sArrayName + "] and " +
+        (unasked ? "its recorded primary or secondary location is incomplete, so OCUM/DFM "
+                   "server:[" +
+                       server + "] could not be asked where the backup is now."
+                 : "OCUM/DFM server:[" + server + "] could not say where the backup is now.");
     item->LogMessage(2, kReconcileTag, "%s", text.c_str());
-    item->SetErrorCode(HOST_ERR_ARRAY_NOT_REACHABLE, text.c_str());
+    item->SetErrorCode(unasked ? HOST_ERR_SNAPSHOT_INFO_UNREADABLE : HOST_ERR_ARRAY_NOT_REACHABLE,
+                       text.c_str());
 }
 
 // False when the loop must end.
@@ -195,9 +210,10 @@ bool ReconcileOne(ReconcileCall &call, KDSO::SnapInfo *item) {
         return false;
     }
     const Look look = Reconcile(call, item, where, target, where.isSecondary);
-    if (look == Look::ServerUnanswered)
-        ReportServerUnanswered(item, where, target);
-    if (look == Look::Unreachable || look == Look::Unlisted || look == Look::ServerUnanswered)
+    const bool serverUnanswered = look == Look::ServerUnanswered || look == Look::MoveUnasked;
+    if (serverUnanswered)
+        ReportServerUnanswered(item, where, target, look);
+    if (look == Look::Unreachable || look == Look::Unlisted || serverUnanswered)
         return true;
     if (look == Look::NotThere) {
         item->LogMessage(1, kReconcileTag,

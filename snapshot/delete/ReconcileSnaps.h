@@ -8,7 +8,8 @@
 // that cannot be connected is not tried again during the call. A Hyper-V backup's item (state
 // flag 0x100000) has a LUN clone instead of a snapshot and keeps its state. A secondary
 // snapshot missing from its recorded place while the OCUM/DFM server cannot say whether it
-// moved the backup keeps its state too, with 60522. A null utility object fails the call and
+// moved the backup keeps its state too, with 60522 (60528 when the recorded place is too
+// incomplete for the server to be asked). A null utility object fails the call and
 // touches no item; null items are passed over and count as not reconciled.
 #pragma once
 #include "host/KDSOHost.h"

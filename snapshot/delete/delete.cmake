@@ -7,4 +7,5 @@ target_sources(kdsnap_core PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/DeleteOutcome.cpp
                ${CMAKE_CURRENT_LIST_DIR}/DeleteRegSnaps.cpp
                ${CMAKE_CURRENT_LIST_DIR}/DeleteSnaps.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/DfmDeleteTarget.cpp
                ${CMAKE_CURRENT_LIST_DIR}/ReconcileSnaps.cpp)

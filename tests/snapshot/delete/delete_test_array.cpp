@@ -55,17 +55,6 @@ TEST_F(ArrayDelete, ASevenModeSnapVaultBaseIsNeverDeleted) {
     EXPECT_EQ((std::vector<std::string>{"bk2", "base"}), SnapshotsOf("fas7", "vol9"));
 }
 
-TEST_F(ArrayDelete, AnUnansweredBaseQuestionLeavesTheSnapshot) {
-    sim::FailNext("IsSnapshotSnapVaultBaseSnap", MO_ERR_CONNECTION, "no answer");
-    Job job;
-    job.Add("fas7", "vol9", "bk1", "/vol/vol9/lun1");
-    EXPECT_EQ(1, job.Delete());
-    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
-    EXPECT_EQ(0, Calls("DeleteOntapSnap"));
-    EXPECT_EQ(1, kdtest::CountLogged("Unable to determine if snapshot:[bk1]  on volume:[vol9] is a "
-                                     "SnapVault base snapshot."));
-}
-
 TEST_F(ArrayDelete, AClusterSnapshotIsDeletedByPathWithoutABaseQuestion) {
     Job job;
     job.Add("svm1", "volB", "bk2", "/vol/volB/lun1");
@@ -103,6 +92,8 @@ struct FailedStepCase {
     std::function<void()> fault;
     int code;
     const char *reason; // after "Failed to delete snapshot:[bk1] of volume:[vol9] on ...[fas7]. "
+    int deleteCalls;    // DeleteOntapSnap asked for
+    const char *logged; // a job-log line of the failed step, or ""
 };
 
 class ArrayDeleteFailure : public ArrayDelete,
@@ -111,6 +102,7 @@ class ArrayDeleteFailure : public ArrayDelete,
 TEST_P(ArrayDeleteFailure, GivesTheItemACodeAndTheStep) {
     const FailedStepCase &c = GetParam();
     c.fault();
+    const std::vector<std::string> before = SnapshotsOf("fas7", "vol9");
     Job job;
     job.Add("fas7", "vol9", "bk1", "/vol/vol9/lun1");
     EXPECT_EQ(1, job.Delete());
@@ -120,27 +112,44 @@ TEST_P(ArrayDeleteFailure, GivesTheItemACodeAndTheStep) {
         std::string("Failed to delete snapshot:[bk1] of volume:[vol9] on file server:[fas7]. ") +
             c.reason,
         job.Item(0).ErrorText());
-    EXPECT_EQ(3u, SnapshotsOf("fas7", "vol9").size());
+    EXPECT_EQ(before, SnapshotsOf("fas7", "vol9"));
+    EXPECT_EQ(c.deleteCalls, Calls("DeleteOntapSnap"));
+    if (*c.logged) {
+        EXPECT_EQ(1, kdtest::CountLogged(c.logged)) << c.logged;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ArrayDeleteFailure,
     ::testing::Values(
         FailedStepCase{"Unreachable", [] { deletetest::SetUnreachable("fas7"); },
-                       HOST_ERR_ARRAY_NOT_REACHABLE,
+                       HOST_ERR_SOCKET_CONNECT,
                        "Reason [Unable to connect to the file server: Unable to connect to [fas7]: "
-                       "the host does not answer]"},
+                       "the host does not answer]",
+                       0, ""},
+        // An unanswered base question leaves the snapshot.
         FailedStepCase{
             "BaseQuestion",
             [] { sim::FailNext("IsSnapshotSnapVaultBaseSnap", MO_ERR_CONNECTION, "no answer"); },
             HOST_ERR_ARRAY_NOT_REACHABLE,
             "Reason [Unable to determine if it is a SnapVault base snapshot: no "
-            "answer]"},
+            "answer]",
+            0,
+            "Unable to determine if snapshot:[bk1]  on volume:[vol9] is a SnapVault base "
+            "snapshot."},
+        // The base question answered that the array holds no such snapshot: nothing to delete,
+        // and nothing was deleted.
+        FailedStepCase{"SnapshotGone", [] { deletetest::RemoveSnapshot("fas7", "vol9", "bk1"); },
+                       HOST_ERR_SNAPSHOT_FAILED,
+                       "Reason [The file server does not hold the snapshot: Snapshot [bk1] does "
+                       "not exist on volume [vol9]]",
+                       0, "Snapshot [bk1] does not exist on volume [vol9]"},
         FailedStepCase{
             "Refused",
             [] { sim::FailNext("DeleteOntapSnap", MO_ERR_VOLUME_OFFLINE, "volume is offline"); },
             HOST_ERR_VOLUME_OFFLINE,
-            "Reason [The file server refused the deletion: volume is offline]"}),
+            "Reason [The file server refused the deletion: volume is offline]", 1,
+            "volume is offline"}),
     [](const ::testing::TestParamInfo<FailedStepCase> &info) {
         return std::string(info.param.name);
     });

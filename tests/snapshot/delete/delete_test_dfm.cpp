@@ -1,6 +1,7 @@
 // Deletion through the OCUM/DFM servers: backup instances on a DFM server (a SnapVault base
-// snapshot stays and is not counted), marks on an OCUM server, snapshots the server moved or
-// no longer finds, and a batch mixing every kind of item.
+// snapshot stays, and counts once the server let go of its instances), marks on an OCUM
+// server, snapshots the server moved or no longer finds, and a batch mixing every kind of
+// item.
 #include "delete_test_world.h"
 #include "host/HostVocabulary.h"
 #include "identify/LunCloneNames.h"
@@ -10,6 +11,8 @@
 #include "sim/World.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,23 +36,35 @@ TEST_F(DfmDelete, DeletesEveryBackupInstanceThenTheSnapshotAndCountsOnce) {
     EXPECT_EQ((std::vector<std::string>{"bk2", "base"}), SnapshotsOf("fas7", "vol9"));
 }
 
+// Takes backup instances off the DFM server, as an earlier delete job did.
+void ReleaseBackups(const std::vector<int> &ids) {
+    sim::Lock lock(sim::WorldMutex());
+    std::vector<sim::BackupInstance> &backups = sim::FindServer(sim::TheWorld(), "dfm1")->backups;
+    for (int id : ids)
+        backups.erase(std::find_if(backups.begin(), backups.end(),
+                                   [&](const sim::BackupInstance &b) { return b.id == id; }));
+}
+
 struct BaseCase {
     const char *name;
     unsigned optionBits;
+    std::vector<int> releasedBefore; // by an earlier delete job
+    int result;                      // counted once the server let go of its instances
     std::vector<int> backupsLeft;
     const char *reason;
 };
 
 class DfmBase : public DfmDelete, public ::testing::WithParamInterface<BaseCase> {};
 
-// The snapshot stays on its file server as a SnapVault base: the item is not deleted, whatever
-// the server did with its backup instances, and says so.
-TEST_P(DfmBase, ASnapVaultBaseIsKeptNotCountedAndSaysWhy) {
+// The snapshot stays on its file server as a SnapVault base: the item stays at 21 and says so,
+// and counts once no backup instance of it is left on the server.
+TEST_P(DfmBase, ASnapVaultBaseIsKeptAndSaysWhy) {
     const BaseCase &c = GetParam();
+    ReleaseBackups(c.releasedBefore);
     Job job;
     job.Edit(job.AddDfm("base", {101, 102}),
              [&](hostsim::ItemData &d) { d.optionBits = c.optionBits; });
-    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(c.result, job.Delete());
     EXPECT_EQ(std::vector<int>{kFailed}, job.States());
     EXPECT_EQ(std::vector<int>{HOST_ERR_SNAPSHOT_FAILED}, job.ErrorCodes());
     EXPECT_EQ(std::string("Error:Unable to delete DFM snap:[base] on volume [vol9], filer [fas7], "
@@ -66,22 +81,33 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DfmBase,
     ::testing::Values(BaseCase{"InstancesReleased",
                                0,
+                               {},
+                               0,
+                               {103},
+                               "Its backup instances were released by DFM server [dfm1]"},
+                      BaseCase{"InstancesReleasedByAnEarlierJob",
+                               0,
+                               {101, 102},
+                               0,
                                {103},
                                "Its backup instances were released by DFM server [dfm1]"},
                       BaseCase{"InstancesKept",
                                SNAP_OPT_LREP_DESTINATION,
+                               {},
+                               1,
                                {101, 102, 103},
                                "Its backup instances are kept on DFM server [dfm1] for a "
                                "replication destination"}),
     [](const ::testing::TestParamInfo<BaseCase> &info) { return std::string(info.param.name); });
 
-TEST_F(DfmDelete, ASnapVaultBaseBesideADeletedItemMakesThePartialResult) {
+TEST_F(DfmDelete, ASnapVaultBaseThatKeepsItsInstancesBesideADeletedItemMakesThePartialResult) {
     Job job;
-    job.AddDfm("base", {101, 102});
+    job.Edit(job.AddDfm("base", {101, 102}),
+             [](hostsim::ItemData &d) { d.optionBits = SNAP_OPT_LREP_DESTINATION; });
     job.AddDfm("bk1", {103});
     EXPECT_EQ(2, job.Delete()); // one of two deleted
     EXPECT_EQ((std::vector<int>{kFailed, kDeleted}), job.States());
-    EXPECT_TRUE(BackupsOf("dfm1").empty());
+    EXPECT_EQ((std::vector<int>{101, 102}), BackupsOf("dfm1"));
     EXPECT_EQ((std::vector<std::string>{"bk2", "base"}), SnapshotsOf("fas7", "vol9"));
 }
 
@@ -114,6 +140,52 @@ TEST_F(DfmDelete, AnUnansweredBaseQuestionKeepsTheSnapshotAndItsBackupInstances)
     EXPECT_EQ((std::vector<int>{101, 102, 103}), BackupsOf("dfm1"));
     EXPECT_EQ((std::vector<std::string>{"bk1", "bk2", "base"}), SnapshotsOf("fas7", "vol9"));
 }
+
+struct KindOneGoneCase {
+    const char *name;
+    std::uint32_t optionWord;
+    int state;
+    int result;
+    const char *errorText;
+    const char *logged;
+};
+
+class DfmKindOneSnapshotGone : public DfmDelete,
+                               public ::testing::WithParamInterface<KindOneGoneCase> {};
+
+// The file server says it holds no such snapshot: that answers the base question (no base),
+// so the server lets go of the backup instances. On a secondary copy the failed deletion on
+// the file server is forgiven; a primary snapshot the file server cannot delete fails with
+// the array's text.
+TEST_P(DfmKindOneSnapshotGone, IsNoBaseAndItsInstancesAreReleased) {
+    const KindOneGoneCase &c = GetParam();
+    deletetest::RemoveSnapshot("fas7", "vol9", "bk1");
+    Job job;
+    job.Edit(job.AddDfm("bk1", {101, 102}),
+             [&](hostsim::ItemData &d) { d.optionWord = c.optionWord; });
+    EXPECT_EQ(c.result, job.Delete());
+    EXPECT_EQ(std::vector<int>{c.state}, job.States());
+    EXPECT_EQ(c.errorText, job.Item(0).ErrorText());
+    EXPECT_EQ(std::vector<int>{103}, BackupsOf("dfm1"));
+    EXPECT_EQ(1, Calls("DeleteOntapSnap", "fas7"));
+    EXPECT_EQ(1, kdtest::CountLogged(c.logged)) << c.logged;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DfmKindOneSnapshotGone,
+    ::testing::Values(
+        KindOneGoneCase{"SecondaryCopy", SNAP_OPTIONS_SECONDARY_COPY, kDeleted, 0, "",
+                        "Failed to physically delete snapshot[bk1] on volume[vol9], file "
+                        "server[fas7].. Ignoring the failure since snapshot is deleted from OCUM "
+                        "server."},
+        KindOneGoneCase{"Primary", 0, kFailed, 1,
+                        "Failed to delete snapshot:[bk1] of volume:[vol9] on file server:[fas7]. "
+                        "Reason [The file server refused the deletion: Snapshot [bk1] does not "
+                        "exist on volume [vol9]]",
+                        "Snapshot [bk1] does not exist on volume [vol9]"}),
+    [](const ::testing::TestParamInfo<KindOneGoneCase> &info) {
+        return std::string(info.param.name);
+    });
 
 // Two devices of one volume: the first item lets go of the shared backup instances and deletes
 // the snapshot, the second finds both gone.
@@ -199,6 +271,7 @@ struct GoneCase {
     int state;
     int errorCode;
     const char *logged;
+    const char *reason; // the item's text after its failure line, "" for a deleted item
 };
 
 class DfmSnapshotGone : public DfmDelete, public ::testing::WithParamInterface<GoneCase> {};
@@ -209,38 +282,36 @@ TEST_P(DfmSnapshotGone, CountsOnlyWhenItsVolumeIsHealthyOrUnknown) {
     c.world();
     Job job;
     job.AddOcumSecondary("bk1");
-    job.Delete();
+    EXPECT_EQ(c.state == kDeleted ? 0 : 1, job.Delete());
     EXPECT_EQ(std::vector<int>{c.state}, job.States());
     EXPECT_EQ(std::vector<int>{c.errorCode}, job.ErrorCodes());
     EXPECT_EQ(1, kdtest::CountLoggedContaining(c.logged)) << c.logged;
+    EXPECT_EQ(*c.reason ? "Error:Unable to delete DFM snap:[bk1] on volume [volS], filer [svm2], "
+                          "DFM Server [ocum1]. " +
+                              std::string(c.reason)
+                        : std::string(),
+              job.Item(0).ErrorText());
     EXPECT_TRUE(MarkedOn("ocum1").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DfmSnapshotGone,
     ::testing::Values(
-        GoneCase{"VolumeOnline", [] {}, kDeleted, 0, "is online as per OCUM server[ocum1]"},
+        GoneCase{"VolumeOnline", [] {}, kDeleted, 0, "is online as per OCUM server[ocum1]", ""},
         GoneCase{"VolumeOffline", [] { deletetest::SetVolumeOffline("svm2", "volS"); }, kFailed,
-                 HOST_ERR_VOLUME_OFFLINE, "Snap deletion will be tried on next attempt."},
+                 HOST_ERR_VOLUME_OFFLINE, "Snap deletion will be tried on next attempt.",
+                 "Reason [Volume for path[/vol/volS/lun1] on filer[svm2] is not online as per "
+                 "OCUM server[ocum1] and hence the snapshot cannot be marked for deletion. Snap "
+                 "deletion will be tried on next attempt.]"},
         GoneCase{"VolumeNotSeen",
                  [] { sim::FailNext("DFMVolumeList", MO_ERR_NO_VOLUME, "unknown volume"); },
-                 kDeleted, 0, "is not seen by OCUM server[ocum1]. Treating this as success"},
+                 kDeleted, 0, "is not seen by OCUM server[ocum1]. Treating this as success", ""},
         GoneCase{"VolumeListFails",
                  [] { sim::FailNext("DFMVolumeList", MO_ERR_CONNECTION, "server busy"); }, kFailed,
-                 HOST_ERR_ARRAY_NOT_REACHABLE, "Error:Unable to delete DFM snap:[bk1]"}),
+                 HOST_ERR_ARRAY_NOT_REACHABLE, "Error:Unable to delete DFM snap:[bk1]",
+                 "Reason [The snapshot is not found and OCUM server [ocum1] could not say whether "
+                 "its volume for path[/vol/volS/lun1] on filer[svm2] is online: server busy]"}),
     [](const ::testing::TestParamInfo<GoneCase> &info) { return std::string(info.param.name); });
-
-TEST_F(DfmDelete, AVolumeCheckWithoutAnAnswerSaysSo) {
-    deletetest::RemoveSnapshot("svm2", "volS", "bk1");
-    sim::FailNext("DFMVolumeList", MO_ERR_CONNECTION, "server busy");
-    Job job;
-    job.AddOcumSecondary("bk1");
-    EXPECT_EQ(1, job.Delete());
-    EXPECT_EQ("Error:Unable to delete DFM snap:[bk1] on volume [volS], filer [svm2], DFM Server "
-              "[ocum1]. Reason [The snapshot is not found and OCUM server [ocum1] could not say "
-              "whether its volume for path[/vol/volS/lun1] on filer[svm2] is online: server busy]",
-              job.Item(0).ErrorText());
-}
 
 // The backup's recorded primary place lacks its path: the server cannot be asked where it is.
 TEST_F(DfmDelete, AMoveQuestionWithIncompleteInputsSaysTheRecordIsIncomplete) {
@@ -311,7 +382,7 @@ TEST_F(DfmDelete, AFileServerThatCannotBeConnectedKeepsItsBackup) {
     EXPECT_EQ(1, job.Delete());
     EXPECT_EQ(std::vector<int>{kFailed}, job.States());
     EXPECT_EQ(1, kdtest::CountLogged("Failed to get connection object for file server[svm2]"));
-    EXPECT_EQ(std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE}, job.ErrorCodes());
+    EXPECT_EQ(std::vector<int>{HOST_ERR_SOCKET_CONNECT}, job.ErrorCodes());
     EXPECT_TRUE(MarkedOn("ocum1").empty());
 }
 

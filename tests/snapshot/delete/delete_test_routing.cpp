@@ -5,6 +5,7 @@
 #include "ontap/OntapErrors.h"
 #include "sim/Counters.h"
 #include "sim/World.h"
+#include "snapshot/delete/DfmDeleteTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,99 @@ INSTANTIATE_TEST_SUITE_P(
                   "DFM SnapShot on primary copy. Primary volume name [volA] Primary snap name "
                   "[bk1] Primary file name [svm1]"}),
     [](const ::testing::TestParamInfo<RouteCase> &info) { return std::string(info.param.name); });
+
+// An item that preparation left with 62005, whose snapshot place cannot be read again.
+struct ReaderCase {
+    const char *name;
+    std::function<void(hostsim::ItemData &)> edit;
+    int errorCode;
+    const char *errorText;
+};
+
+class DeletePlaceReader : public deletetest::WorldTest,
+                          public ::testing::WithParamInterface<ReaderCase> {};
+
+// The reader's own code and text stand, even when they repeat the earlier phase's code; an
+// earlier code alone does not say why this call could not place the snapshot.
+TEST_P(DeletePlaceReader, TheItemSaysWhyThisCallCouldNotPlaceIt) {
+    const ReaderCase &c = GetParam();
+    Job job;
+    job.Edit(job.Add("svm1", "volA", "bk1", "/vol/volA/lun1"), [&](hostsim::ItemData &d) {
+        d.errorCode = HOST_ERR_ARRAY_CREDENTIALS;
+        d.errorText = "left by preparation";
+        c.edit(d);
+    });
+    EXPECT_EQ(1, job.Delete());
+    EXPECT_EQ(std::vector<int>{kFailed}, job.States());
+    EXPECT_EQ(std::vector<int>{c.errorCode}, job.ErrorCodes());
+    EXPECT_EQ(c.errorText, job.Item(0).ErrorText());
+    EXPECT_EQ(Route::None, SeenRoute());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeletePlaceReader,
+    ::testing::Values(
+        // The primary is found by its control-host id, the item's own array entry is missing.
+        ReaderCase{"ArrayEntryMissing",
+                   [](hostsim::ItemData &d) {
+                       d.arrayName = "nowhere";
+                       d.metadata[SM_MDT_PRIMARY_CONTROL_HOST_ID] = {"21"};
+                   },
+                   HOST_ERR_ARRAY_CREDENTIALS,
+                   "GetVolumeAndFilerInfoFromSnap: Error:Unable to get the array information for "
+                   "device:[/dev/sdb]"},
+        ReaderCase{"PathMissing",
+                   [](hostsim::ItemData &d) { d.metadata[SM_MDT_SNAP_UUID] = {"svm1|volA|bk1|"}; },
+                   HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+                   "KDSnapEngineNetApp::kdso_deleteSnaps: Error:Unable to get the filer and volume "
+                   "information from the snap information"}),
+    [](const ::testing::TestParamInfo<ReaderCase> &info) { return std::string(info.param.name); });
+
+enum class Target { None, Secondary, Primary };
+
+struct TargetCase {
+    const char *name;
+    const char *secondaryVolume;
+    const char *secondarySnapName;
+    const char *primaryVolume;
+    const char *primarySnapName;
+    Target target;
+};
+
+class DfmTargetChoice : public ::testing::TestWithParam<TargetCase> {};
+
+// A place counts only when both its volume and its snapshot name are recorded.
+TEST_P(DfmTargetChoice, TakesTheSecondaryOnlyWhenItsVolumeAndSnapshotNameAreBothRecorded) {
+    const TargetCase &c = GetParam();
+    DfmItemLocation where;
+    where.secondary.creds.sArrayName = "svm2";
+    where.secondary.volume = c.secondaryVolume;
+    where.secondary.snapName = c.secondarySnapName;
+    where.secondary.path = "/vol/volS/lun1";
+    where.primary.creds.sArrayName = "svm1";
+    where.primary.volume = c.primaryVolume;
+    where.primary.snapName = c.primarySnapName;
+    where.primary.path = "/vol/volA/lun1";
+    hostsim::SnapItem item;
+    const SnapshotPlace place = ChooseDfmTarget(&item, where);
+    const SnapshotPlace &expected = c.target == Target::Secondary ? where.secondary
+                                    : c.target == Target::Primary ? where.primary
+                                                                  : SnapshotPlace();
+    EXPECT_EQ(expected.creds.sArrayName, place.creds.sArrayName);
+    EXPECT_EQ(expected.volume, place.volume);
+    EXPECT_EQ(expected.snapName, place.snapName);
+    EXPECT_EQ(expected.path, place.path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, DfmTargetChoice,
+    ::testing::Values(
+        TargetCase{"SecondaryComplete", "volS", "bk1", "volA", "bk1", Target::Secondary},
+        TargetCase{"SecondaryWithoutVolume", "", "bk1", "volA", "bk1", Target::Primary},
+        TargetCase{"SecondaryWithoutSnapshotName", "volS", "", "volA", "bk1", Target::Primary},
+        TargetCase{"PrimaryWithoutVolume", "", "bk1", "", "bk1", Target::None},
+        TargetCase{"PrimaryWithoutSnapshotName", "volS", "", "volA", "", Target::None}),
+    [](const ::testing::TestParamInfo<TargetCase> &info) { return std::string(info.param.name); });
 
 class DeleteBatch : public deletetest::WorldTest {};
 

@@ -174,6 +174,9 @@ TEST_F(Reconcile, AMovedBackupIsLookedForAtItsNewPlace) {
 struct ServerCase {
     const char *name;
     std::function<void()> fault;
+    std::function<void(hostsim::ItemData &)> edit; // of the item's metadata
+    int errorCode;
+    const char *why; // the item's text after "... of file server:[svm2] and "
 };
 
 class ReconcileServerUnanswered : public Reconcile,
@@ -182,25 +185,36 @@ class ReconcileServerUnanswered : public Reconcile,
 // The backup is no longer at its recorded place and the server cannot say where it went: the
 // item is neither reported absent nor counted.
 TEST_P(ReconcileServerUnanswered, KeepsTheStateWithTheReason) {
+    const ServerCase &c = GetParam();
     deletetest::MoveOcumBackup();
-    GetParam().fault();
+    c.fault();
     Job job;
-    job.AddOcumSecondary("bk1");
+    job.Edit(job.AddOcumSecondary("bk1"), c.edit);
     EXPECT_EQ(1, job.Reconcile());
     EXPECT_EQ(std::vector<int>{kSnapped}, job.States());
-    EXPECT_EQ(std::vector<int>{HOST_ERR_ARRAY_NOT_REACHABLE}, job.ErrorCodes());
-    EXPECT_EQ("Snapshot:[bk1] is not on volume:[volS] of file server:[svm2] and OCUM/DFM "
-              "server:[ocum1] could not say where the backup is now.",
+    EXPECT_EQ(std::vector<int>{c.errorCode}, job.ErrorCodes());
+    EXPECT_EQ("Snapshot:[bk1] is not on volume:[volS] of file server:[svm2] and " +
+                  std::string(c.why),
               job.Item(0).ErrorText());
 }
+
+const char *const kCouldNotSay = "OCUM/DFM server:[ocum1] could not say where the backup is now.";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReconcileServerUnanswered,
     ::testing::Values(
         ServerCase{"ServerUnreachable",
-                   [] { sim::FailEvery("getInstance", MO_ERR_CONNECTION, "server down"); }},
+                   [] { sim::FailEvery("getInstance", MO_ERR_CONNECTION, "server down"); },
+                   [](hostsim::ItemData &) {}, HOST_ERR_ARRAY_NOT_REACHABLE, kCouldNotSay},
         ServerCase{"LocationRefused",
-                   [] { sim::FailNext("DFMGetBackupLocation", MO_ERR_CONNECTION, "no answer"); }}),
+                   [] { sim::FailNext("DFMGetBackupLocation", MO_ERR_CONNECTION, "no answer"); },
+                   [](hostsim::ItemData &) {}, HOST_ERR_ARRAY_NOT_REACHABLE, kCouldNotSay},
+        // The recorded primary place lacks its path: the server is not asked at all.
+        ServerCase{"RecordIncomplete", [] {},
+                   [](hostsim::ItemData &d) { d.metadata[SM_MDT_SNAP_UUID] = {"svm1|volA|bk1|"}; },
+                   HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+                   "its recorded primary or secondary location is incomplete, so OCUM/DFM "
+                   "server:[ocum1] could not be asked where the backup is now."}),
     [](const ::testing::TestParamInfo<ServerCase> &info) { return std::string(info.param.name); });
 
 struct NewPlaceCase {
