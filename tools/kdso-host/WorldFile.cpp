@@ -425,7 +425,7 @@ class WorldReader {
         throw std::logic_error("igroup [" + name + "] was not declared");
     }
 
-    // A group as the array lets one be made: a protocol and an OS type off its lists, and no
+    // A group as the array lets one be made: a protocol and an OS type from its lists, and no
     // initiator that a group of another OS type holds.
     void AddIgroup(const Node &igroup, const std::string &name) {
         const std::string protocol = igroup.Text("protocol", "iscsi");
