@@ -266,6 +266,65 @@ TEST(DemoOutput, RealSleepIsInForce) {
 
 namespace {
 
+// The summary's items column, by phase.
+std::map<std::string, int> SummaryItems(const std::string &out) {
+    std::map<std::string, int> items;
+    const std::vector<std::string> lines = Lines(Block(out, "summary"));
+    for (const std::string &line : lines) {
+        std::istringstream row(line);
+        std::string phase, result, count;
+        row >> phase >> result;
+        if (result == "not")
+            row >> result; // "not called"
+        if (row >> count && phase != "phase" && !count.empty() &&
+            count.find_first_not_of("0123456789") == std::string::npos)
+            items[phase] = std::stoi(count);
+    }
+    return items;
+}
+
+} // namespace
+
+// The summary counts the items of each phase, not the lines of its block: the relationships
+// released as an administrator would, and a line that says why nothing was asked, are none.
+TEST(DemoOutput, SummaryCountsItemsNotLines) {
+    const std::map<std::string, int> embedded = SummaryItems(DefaultDemo().out);
+    EXPECT_EQ(6, embedded.at("delete")) << "5 deleted, 1 not asked";
+    EXPECT_EQ(6, embedded.at("reconcile"));
+    EXPECT_EQ(6, embedded.at("backup"));
+    EXPECT_EQ(3, embedded.at("revert")) << "2 items and a file";
+    EXPECT_EQ(0, SummaryItems(DemoOver("own", OwnWorld()).out).at("replicate"));
+}
+
+// The administrator's removal for the reconcile takes no snapshot that a relationship holds
+// without releasing the relationship first, as the array wants, and says so; the deletion
+// then releases only those left. Over a world without relationships nothing is released.
+TEST(DemoOutput, ReconcileReleasesTheRelationshipOfTheSnapshotItRemoves) {
+    const Outcome run = DefaultDemo();
+    const std::string reconcile = Block(run.out, "reconcile");
+    const std::string release = "   svm2:vol_cifs -> svm_dr:vol_cifs_dst\n"
+                                "      state 0 -  relationship released on the array before the "
+                                "administrator removed its base snapshot\n";
+    const std::string removed =
+        "{lunuuid:\\\\UNC-NT_svm2\\\\share1,type:unc}\n      state 24 not on "
+        "the array  no longer on the array (removed on the array behind "
+        "the plug-in's back)\n";
+    EXPECT_THAT(reconcile, HasSubstr(release));
+    EXPECT_THAT(reconcile, HasSubstr(removed));
+    EXPECT_LT(reconcile.find(release), reconcile.find(removed)) << "released before";
+    const std::string deletion = Block(run.out, "delete");
+    EXPECT_THAT(deletion, Not(HasSubstr("svm2:vol_cifs -> ")));
+    EXPECT_THAT(deletion, HasSubstr("   filer7:vol7b -> filer7dr:vol7b_dst\n"
+                                    "      state 0 -  relationship released on the array before "
+                                    "the deletion\n"));
+
+    const std::string own = Block(DemoOver("own", OwnWorld()).out, "reconcile");
+    EXPECT_THAT(own, HasSubstr("(removed on the array behind the plug-in's back)"));
+    EXPECT_THAT(own, Not(HasSubstr("relationship released")));
+}
+
+namespace {
+
 // The demo over the own world with the test plug-in (see fake/FakePlugin.cpp for its plan).
 Outcome FakeDemo() {
     return DemoOver("fake", OwnWorld(), std::string("--plugin '") + KDSO_FAKE_PLUGIN + "'");

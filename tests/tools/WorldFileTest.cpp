@@ -1,4 +1,5 @@
 #include "WorldFile.h"
+#include "RunProcess.h"
 #include "WorldShape.h"
 
 #include "sim/DefaultWorld.h"
@@ -76,10 +77,12 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
          "arrays[0].volumes[0].name: ONTAP refuses the volume name [vol.1]"},
         {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"1vol\"}]}]}",
          "ONTAP refuses the volume name [1vol]"},
-        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"luns\": [{\"name\": "
+        {"{\"arrays\": [{\"filer\": \"f\", \"aggregates\": [{\"name\": \"a\"}], \"volumes\": "
+         "[{\"name\": \"v\", \"aggregate\": \"a\", \"luns\": [{\"name\": "
          "\"l/1\"}]}]}]}",
          "arrays[0].volumes[0].luns[0].name: ONTAP refuses the LUN name [l/1]"},
-        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"luns\": [{\"name\": "
+        {"{\"arrays\": [{\"filer\": \"f\", \"aggregates\": [{\"name\": \"a\"}], \"volumes\": "
+         "[{\"name\": \"v\", \"aggregate\": \"a\", \"luns\": [{\"name\": "
          "\"-l\"}]}]}]}",
          "ONTAP refuses the LUN name [-l]"},
         // A world with nothing to run a job over.
@@ -89,18 +92,22 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
         {"{\"arrays\": [{\"filer\": \"f\"}], \"machine\": {}}",
          "w.json: machine: lists no initiator, NFS export or CIFS share"},
         // Sources of the machine that no volume holds.
-        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\"}]}], \"machine\": "
+        {"{\"arrays\": [{\"filer\": \"f\", \"aggregates\": [{\"name\": \"a\"}], \"volumes\": "
+         "[{\"name\": \"v\", \"aggregate\": \"a\"}]}], \"machine\": "
          "{\"nfsExports\": [{\"server\": \"f\", \"path\": \"/vol/w\"}]}}",
          "machine.nfsExports[0].path: no volume of [f] holds the path [/vol/w]"},
-        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\"}]}], \"machine\": "
+        {"{\"arrays\": [{\"filer\": \"f\", \"aggregates\": [{\"name\": \"a\"}], \"volumes\": "
+         "[{\"name\": \"v\", \"aggregate\": \"a\"}]}], \"machine\": "
          "{\"nfsExports\": [{\"server\": \"f\", \"path\": \"/vol/vv\"}]}}",
          "machine.nfsExports[0].path: no volume of [f] holds the path [/vol/vv]"},
-        {"{\"arrays\": [{\"cluster\": \"c\", \"vservers\": [{\"name\": \"s\", \"volumes\": "
-         "[{\"name\": \"v\", \"shares\": [{\"name\": \"sh\", \"path\": \"/v\"}]}]}]}], "
+        {"{\"arrays\": [{\"cluster\": \"c\", \"aggregates\": [{\"name\": \"a\"}], \"vservers\": "
+         "[{\"name\": \"s\", \"volumes\": [{\"name\": \"v\", \"aggregate\": \"a\", \"shares\": "
+         "[{\"name\": \"sh\", \"path\": \"/v\"}]}]}]}], "
          "\"machine\": {\"cifsShares\": [{\"server\": \"s\", \"share\": \"other\"}]}}",
          "machine.cifsShares[0].share: no volume of [s] holds a share named [other]"},
-        {"{\"arrays\": [{\"cluster\": \"c\", \"vservers\": [{\"name\": \"s\", \"volumes\": "
-         "[{\"name\": \"v\", \"shares\": [{\"name\": \"sh\", \"path\": \"/elsewhere\"}]}]}]}], "
+        {"{\"arrays\": [{\"cluster\": \"c\", \"aggregates\": [{\"name\": \"a\"}], \"vservers\": "
+         "[{\"name\": \"s\", \"volumes\": [{\"name\": \"v\", \"aggregate\": \"a\", \"shares\": "
+         "[{\"name\": \"sh\", \"path\": \"/elsewhere\"}]}]}]}], "
          "\"machine\": {\"cifsShares\": [{\"server\": \"s\", \"share\": \"sh\"}]}}",
          "machine.cifsShares[0].share: no volume of [s] holds a share named [sh]"},
         {"{\"arays\": []}", "unknown key [arays]"},
@@ -112,10 +119,12 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
         {"{\"arrays\": [{\"cluster\": \"c\", \"vservers\": [{\"name\": \"s\", \"lifs\": "
          "[{\"name\": \"l\", \"address\": \"1.2.3.4\", \"role\": \"nsf\"}]}]}]}",
          "arrays[0].vservers[0].lifs[0].role: expected one of nfs"},
-        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"sizeGiB\": "
+        {"{\"arrays\": [{\"filer\": \"f\", \"aggregates\": [{\"name\": \"a\"}], \"volumes\": "
+         "[{\"name\": \"v\", \"aggregate\": \"a\", \"sizeGiB\": "
          "\"big\"}]}]}",
          "arrays[0].volumes[0].sizeGiB: expected a number"},
-        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"sizeGiB\": -1}]}]}",
+        {"{\"arrays\": [{\"filer\": \"f\", \"aggregates\": [{\"name\": \"a\"}], \"volumes\": "
+         "[{\"name\": \"v\", \"aggregate\": \"a\", \"sizeGiB\": -1}]}]}",
          "expected a whole number"},
         {"{\"arrays\": [{\"filer\": \"f\", \"version\": \"nine\"}]}",
          "arrays[0].version: expected major.minor"},
@@ -123,13 +132,15 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
         {"{\"servers\": [{\"ocum\": \"o\", \"datasets\": [{\"name\": \"d\"}]}]}",
          "servers[0].datasets[0].id: missing"},
         {"{\"machine\": {\"initiators\": [{\"name\": \"x\", \"protocol\": \"sas\"}]}}",
-         "machine.initiators[0].protocol: expected iscsi or fc"},
+         "machine.initiators[0].protocol: expected iscsi or fcp"},
         // Numbers that would wrap where the world keeps them.
-        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"sizeGiB\": "
+        {"{\"arrays\": [{\"filer\": \"f\", \"aggregates\": [{\"name\": \"a\"}], \"volumes\": "
+         "[{\"name\": \"v\", \"aggregate\": \"a\", \"sizeGiB\": "
          "17179869184}]}]}",
          "arrays[0].volumes[0].sizeGiB: expected a whole number from 0 to 16777216"},
-        {"{\"arrays\": [{\"filer\": \"f\", \"igroups\": [{\"name\": \"ig\"}], \"volumes\": "
-         "[{\"name\": \"v\", \"luns\": [{\"name\": \"l\", \"maps\": [{\"igroup\": \"ig\", "
+        {"{\"arrays\": [{\"filer\": \"f\", \"aggregates\": [{\"name\": \"a\"}], \"igroups\": "
+         "[{\"name\": \"ig\"}], \"volumes\": [{\"name\": \"v\", \"aggregate\": \"a\", \"luns\": "
+         "[{\"name\": \"l\", \"maps\": [{\"igroup\": \"ig\", "
          "\"lunId\": 4294967296}]}]}]}]}",
          "arrays[0].volumes[0].luns[0].maps[0].lunId: expected a whole number from 0 to 4095"},
         {"{\"arrays\": [{\"filer\": \"f\", \"register\": 4294967297}]}",
@@ -144,14 +155,16 @@ TEST(WorldFile, MistakesAreNamedWithTheirPlace) {
         {"{\"arrays\": [{\"cluster\": \"c1\", \"vservers\": [{\"name\": \"s\"}, {\"name\": "
          "\"s\"}]}]}",
          "arrays[0].vservers[1].name: duplicate array, vserver or server [s]"},
-        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"luns\": "
+        {"{\"arrays\": [{\"filer\": \"f\", \"aggregates\": [{\"name\": \"a\"}], \"volumes\": "
+         "[{\"name\": \"v\", \"aggregate\": \"a\", \"luns\": "
          "[{\"name\": \"l\"}, {\"name\": \"l\"}]}]}]}",
          "arrays[0].volumes[0].luns[1].name: duplicate LUN [l]"},
         {"{\"arrays\": [{\"filer\": \"f\", \"register\": 5}, {\"filer\": \"g\", \"register\": "
          "5}]}",
          "arrays[1].register: duplicate control-host id 5"},
         // Names of things that are not there.
-        {"{\"arrays\": [{\"filer\": \"f\", \"volumes\": [{\"name\": \"v\", \"luns\": "
+        {"{\"arrays\": [{\"filer\": \"f\", \"aggregates\": [{\"name\": \"a\"}], \"volumes\": "
+         "[{\"name\": \"v\", \"aggregate\": \"a\", \"luns\": "
          "[{\"name\": \"l\", \"maps\": [{\"igroup\": \"nope\"}]}]}]}]}",
          "arrays[0].volumes[0].luns[0].maps[0].igroup: unknown igroup [nope]"},
         {"{\"arrays\": [{\"cluster\": \"c\", \"aggregates\": [{\"name\": \"a\", \"node\": "
@@ -232,9 +245,10 @@ TEST(WorldFile, NamesOntapTakesAreAccepted) {
     const std::string longest(203, 'v');
     const std::string text =
         "// a comment line\n{\"arrays\": [{\"filer\": \"f-1.lab\", \"addresses\": [\"10.0.0.1\"], "
-        "\"volumes\": [{\"name\": \"_" +
+        "\"aggregates\": [{\"name\": \"a\"}], \"volumes\": [{\"name\": \"_" +
         longest.substr(1) +
-        "\"}, {\"name\": \"v_2\", \"luns\": [{\"name\": \"l.a-{1}_b\"}], "
+        "\", \"aggregate\": \"a\"}, {\"name\": \"v_2\", \"aggregate\": \"a\", \"luns\": "
+        "[{\"name\": \"l.a-{1}_b\"}], "
         "\"shares\": [{\"name\": \"s.1\", \"path\": \"/vol/v_2/dir\"}]}]}], \"machine\": "
         "{\"nfsExports\": [{\"server\": \"f-1.lab\", \"path\": \"/vol/v_2/q1\"}], "
         "\"cifsShares\": [{\"server\": \"f-1.lab\", \"share\": \"s.1\"}]}} // done\n";
@@ -258,4 +272,197 @@ TEST(WorldFile, MissingFileIsReported) {
     std::string error;
     EXPECT_FALSE(LoadWorldFile("/nonexistent/world.json", error));
     EXPECT_EQ("/nonexistent/world.json: cannot be read", error);
+}
+
+namespace {
+
+// A world of one 7-mode filer (aggregate "a") whose unit holds the keys given, and one of a
+// cluster whose vserver "s" (aggregate "a") does.
+std::string FilerWith(const std::string &unitKeys) {
+    return R"({"machine": {"initiators": [{"name": "iqn.h"}]}, "arrays": [{"filer": "f", )"
+           R"("aggregates": [{"name": "a"}], )" +
+           unitKeys + "}]}";
+}
+
+std::string ClusterWith(const std::string &vserverKeys) {
+    return R"({"machine": {"initiators": [{"name": "iqn.h"}]}, "arrays": [{"cluster": "c", )"
+           R"("aggregates": [{"name": "a"}], "vservers": [{"name": "s", )" +
+           vserverKeys + "}]}]}";
+}
+
+// Two groups for the mapping rows: g1 holds i1, g2 holds i1 and i2.
+const char *const kTwoGroups = R"("igroups": [{"name": "g1", "initiators": ["i1"]},
+                                              {"name": "g2", "initiators": ["i1", "i2"]}], )";
+
+struct Refused {
+    std::string document;
+    const char *message;
+};
+
+void ExpectRefused(const std::vector<Refused> &cases) {
+    for (const Refused &c : cases) {
+        sim::ResetWorld();
+        std::string error;
+        EXPECT_FALSE(LoadWorldText(c.document, "w.json", error)) << c.document;
+        EXPECT_EQ(std::string("w.json: ") + c.message, error) << c.document;
+    }
+}
+
+} // namespace
+
+// What the arrays refuse of initiator groups and mappings is refused in the document, where
+// it stands, so that a world never holds what the plug-in's calls would then fail on.
+TEST(WorldFile, GroupsAndMappingsOntapRefusesAreRefused) {
+    const std::string twoLuns = std::string(kTwoGroups) + R"("volumes": [{"name": "v",
+        "aggregate": "a", "luns": [{"name": "l0", "maps": [{"igroup": "g1", "lunId": 0}]},
+                                   {"name": "l1", "maps": [{"igroup": "MAPS", "lunId": 0}]}]}])";
+    const auto with = [&](const char *group) { return Replaced(twoLuns, "MAPS", group); };
+    ExpectRefused({
+        // One initiator sees one LUN id once: in one group, and through two groups.
+        {FilerWith(with("g1")), "arrays[0].volumes[0].luns[1].maps[0].lunId: ONTAP refuses the "
+                                "mapping: an initiator of igroup [g1] sees another LUN at id 0 "
+                                "already"},
+        {ClusterWith(with("g2")),
+         "arrays[0].vservers[0].volumes[0].luns[1].maps[0].lunId: ONTAP refuses the mapping: an "
+         "initiator of igroup [g2] sees another LUN at id 0 already"},
+        // A LUN reaches an initiator through one group only, and is mapped to a group once.
+        {FilerWith(std::string(kTwoGroups) + R"("volumes": [{"name": "v", "aggregate": "a",
+             "luns": [{"name": "l0", "maps": [{"igroup": "g1", "lunId": 0},
+                                              {"igroup": "g2", "lunId": 1}]}]}])"),
+         "arrays[0].volumes[0].luns[0].maps[1].igroup: ONTAP refuses the mapping: the LUN "
+         "reaches an initiator of igroup [g2] through another igroup already"},
+        {FilerWith(std::string(kTwoGroups) + R"("volumes": [{"name": "v", "aggregate": "a",
+             "luns": [{"name": "l0", "maps": [{"igroup": "g2", "lunId": 0},
+                                              {"igroup": "G2", "lunId": 1}]}]}])"),
+         "arrays[0].volumes[0].luns[0].maps[1].igroup: the LUN is mapped to igroup [G2] "
+         "already"},
+        // A group's protocol and OS type come from ONTAP's lists ("fc" is the initiators').
+        {FilerWith(R"("igroups": [{"name": "g", "protocol": "fc", "initiators": ["i1"]}])"),
+         "arrays[0].igroups[0].protocol: ONTAP refuses the igroup protocol [fc]: expected iscsi, "
+         "fcp or mixed"},
+        {ClusterWith(R"("igroups": [{"name": "g", "osType": "windows_gpt"}])"),
+         "arrays[0].vservers[0].igroups[0].osType: ONTAP refuses the igroup OS type "
+         "[windows_gpt]: not one of its initiator-group OS types (linux, windows, vmware, ...)"},
+        // An initiator belongs to groups of one OS type.
+        {ClusterWith(R"("igroups": [{"name": "g1", "initiators": ["i1", "I2"]},
+                                    {"name": "g2", "osType": "windows", "initiators": ["i2"]}])"),
+         "arrays[0].vservers[0].igroups[1].initiators: ONTAP refuses the igroup: an initiator of "
+         "it belongs to igroup [g1] of OS type [linux]"},
+    });
+}
+
+// What the arrays allow is taken: an initiator in two groups of one OS type, the same id for
+// LUNs that no initiator sees both of, and one LUN in two groups that share no initiator.
+TEST(WorldFile, GroupsAndMappingsOntapTakesAreAccepted) {
+    const std::string unit = R"("igroups": [
+            {"name": "g1", "protocol": "fcp", "osType": "windows", "initiators": ["i1"]},
+            {"name": "g2", "protocol": "mixed", "osType": "windows", "initiators": ["i1", "i2"]},
+            {"name": "g3", "osType": "vmware", "initiators": ["i3"]}],
+        "volumes": [{"name": "v", "aggregate": "a", "luns": [
+            {"name": "l0", "maps": [{"igroup": "g1", "lunId": 0}, {"igroup": "g3", "lunId": 0}]},
+            {"name": "l1", "maps": [{"igroup": "g2", "lunId": 1}]},
+            {"name": "l2", "maps": [{"igroup": "G3", "lunId": 1}]}]}])";
+    for (const std::string &document : {FilerWith(unit), ClusterWith(unit)}) {
+        sim::ResetWorld();
+        std::string error;
+        EXPECT_TRUE(LoadWorldText(document, "w.json", error)) << error;
+        sim::Lock lock(sim::WorldMutex());
+        const sim::Vserver &unitRead = sim::TheWorld().arrays.at(0).vservers.at(0);
+        const sim::Lun &lun2 = unitRead.volumes.at(0).luns.at(2);
+        ASSERT_EQ(1u, lun2.mappings.size());
+        EXPECT_EQ("g3", lun2.mappings[0].igroup) << "the group as it is declared";
+    }
+}
+
+// A world file describes only what an ONTAP system could be: each of these is refused with
+// its place.
+TEST(WorldFile, WhatNoOntapSystemCouldBeIsRefused) {
+    ExpectRefused({
+        // Every volume lies in an aggregate of its array.
+        {FilerWith(R"("volumes": [{"name": "v"}])"),
+         "arrays[0].volumes[0].aggregate: missing: a volume lies in one of its array's "
+         "aggregates"},
+        {ClusterWith(R"("volumes": [{"name": "v", "aggregate": ""}])"),
+         "arrays[0].vservers[0].volumes[0].aggregate: must not be empty"},
+        // A share name once per vserver, whichever volume holds it.
+        {ClusterWith(R"("volumes": [
+             {"name": "v1", "aggregate": "a", "shares": [{"name": "sh", "path": "/v1"}]},
+             {"name": "v2", "aggregate": "a", "shares": [{"name": "SH", "path": "/v2"}]}])"),
+         "arrays[0].vservers[0].volumes[1].shares[0].name: duplicate share [SH]"},
+        // Snapshot names: given, and once per volume.
+        {FilerWith(R"("volumes": [{"name": "v", "aggregate": "a", "snapshots": ["s", "s"]}])"),
+         "arrays[0].volumes[0].snapshots[1]: duplicate snapshot [s]"},
+        {ClusterWith(R"("volumes": [{"name": "v", "aggregate": "a", "snapshots": ["s", ""]}])"),
+         "arrays[0].vservers[0].volumes[0].snapshots[1]: must not be empty"},
+        // Junctions: one volume at each, from the root, on cluster volumes only.
+        {ClusterWith(R"("volumes": [{"name": "v1", "aggregate": "a", "junction": "/x"},
+                                    {"name": "v2", "aggregate": "a", "junction": "/x"}])"),
+         "arrays[0].vservers[0].volumes[1].junction: duplicate junction [/x]"},
+        {ClusterWith(R"("volumes": [{"name": "v1", "aggregate": "a", "junction": "/v2"},
+                                    {"name": "v2", "aggregate": "a"}])"),
+         "arrays[0].vservers[0].volumes[1].name: duplicate junction [/v2]"},
+        {ClusterWith(R"("volumes": [{"name": "v", "aggregate": "a", "junction": "v"}])"),
+         "arrays[0].vservers[0].volumes[0].junction: expected a path from the namespace's root, "
+         "starting with '/', not [v]"},
+        {FilerWith(R"("volumes": [{"name": "v", "aggregate": "a", "junction": "/v"}])"),
+         "arrays[0].volumes[0].junction: a 7-mode volume has no junction (it is "
+         "/vol/<volume>)"},
+        // Versions within the array's mode.
+        {FilerWith(R"("version": "9.1")"), "arrays[0].version: a 7-mode filer runs ONTAP 8 or "
+                                           "earlier, not [9.1] (a cluster-only version)"},
+        {Replaced(ClusterWith(R"("volumes": [])"), R"("cluster": "c", )",
+                  R"("cluster": "c", "version": "7.3.6", )"),
+         "arrays[0].version: a cluster runs ONTAP 8 or later, not [7.3.6] (a 7-mode version)"},
+        // A cluster's own level holds no storage: the key is named where it stands.
+        {Replaced(ClusterWith(R"("volumes": [])"), R"("cluster": "c", )",
+                  R"("cluster": "c", "lifs": [], )"),
+         "arrays[0].lifs: a cluster's interfaces, log-ins, igroups and volumes belong to its "
+         "vservers"},
+        {Replaced(ClusterWith(R"("volumes": [])"), R"("cluster": "c", )",
+                  R"("cluster": "c", "igroups": [], )"),
+         "arrays[0].igroups: a cluster's interfaces, log-ins, igroups and volumes belong to its "
+         "vservers"},
+        {Replaced(ClusterWith(R"("volumes": [])"), R"("cluster": "c", )",
+                  R"("cluster": "c", "loggedIn": ["iqn.h"], )"),
+         "arrays[0].loggedIn: a cluster's interfaces, log-ins, igroups and volumes belong to its "
+         "vservers"},
+    });
+}
+
+// The same names in other scopes are taken: a share name on two vservers, a snapshot name on
+// two volumes, a junction inside another volume's, versions at the edges of each mode.
+TEST(WorldFile, NamesInTheirOwnScopesAreAccepted) {
+    const std::string cluster = R"({"machine": {"initiators": [{"name": "iqn.h"}]}, "arrays": [
+        {"cluster": "c", "version": "8.0", "aggregates": [{"name": "a"}], "vservers": [
+            {"name": "s1", "volumes": [
+                {"name": "v1", "aggregate": "a", "junction": "/x", "snapshots": ["s", "S"],
+                 "shares": [{"name": "sh", "path": "/x"}]},
+                {"name": "v2", "aggregate": "a", "junction": "/x/y", "snapshots": ["s"]}]},
+            {"name": "s2", "volumes": [
+                {"name": "v1", "aggregate": "a", "junction": "/x",
+                 "shares": [{"name": "sh", "path": "/x"}]}]}]},
+        {"filer": "f", "version": "8.2.5", "aggregates": [{"name": "a"}]}]})";
+    sim::ResetWorld();
+    std::string error;
+    EXPECT_TRUE(LoadWorldText(cluster, "w.json", error)) << error;
+    sim::Lock lock(sim::WorldMutex());
+    EXPECT_EQ(2u, sim::TheWorld().arrays.at(0).vservers.at(0).volumes.at(0).snapshots.size());
+    EXPECT_EQ(1u, sim::TheWorld().arrays.at(0).vservers.at(1).shares.size());
+}
+
+// Fibre Channel is "fcp", as ONTAP names it; "fc" is taken for an initiator too.
+TEST(WorldFile, FibreChannelInitiatorsAreFcpOrFc) {
+    sim::ResetWorld();
+    std::string error;
+    ASSERT_TRUE(LoadWorldText(R"({"arrays": [{"filer": "f"}], "machine": {"initiators": [
+                                   {"name": "w1", "protocol": "fcp"},
+                                   {"name": "w2", "protocol": "fc"}, {"name": "i3"}]}})",
+                              "w.json", error))
+        << error;
+    sim::Lock lock(sim::WorldMutex());
+    const std::vector<sim::HostInitiator> &initiators = sim::TheWorld().hostDevices.initiators;
+    ASSERT_EQ(3u, initiators.size());
+    EXPECT_EQ(sim::InitiatorProtocol::Fc, initiators[0].protocol);
+    EXPECT_EQ(sim::InitiatorProtocol::Fc, initiators[1].protocol);
+    EXPECT_EQ(sim::InitiatorProtocol::Iscsi, initiators[2].protocol);
 }

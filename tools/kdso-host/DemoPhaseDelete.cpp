@@ -1,6 +1,7 @@
 // The end of the snapshots' life: a reconcile after an administrator removed one snapshot
-// behind the plug-in's back, then the deletion of every snapshot the host still records (the
-// replication relationships based on them released first).
+// behind the plug-in's back (one that no relationship holds, or else releasing the
+// relationships based on it first, as the array wants), then the deletion of every snapshot
+// the host still records (the replication relationships based on them released first).
 #include "DemoJob.h"
 #include "DemoPhases.h"
 
@@ -32,8 +33,10 @@ bool SameSnapshot(const Where &x, const Where &y) {
     return x.array == y.array && x.volume == y.volume && x.snapshot == y.snapshot;
 }
 
-// The last item whose snapshot no other item shares: its removal touches one item only.
-hostsim::SnapItem *LoneSnapshotItem(const std::vector<hostsim::SnapItem *> &items) {
+// The items whose snapshot no other item shares (its removal touches one item only), the last
+// first.
+std::vector<hostsim::SnapItem *> LoneSnapshotItems(const std::vector<hostsim::SnapItem *> &items) {
+    std::vector<hostsim::SnapItem *> lone;
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         const std::optional<Where> where = WhereOf(**it);
         if (!where)
@@ -43,16 +46,99 @@ hostsim::SnapItem *LoneSnapshotItem(const std::vector<hostsim::SnapItem *> &item
             return other && SameSnapshot(*other, *where);
         });
         if (sharing == 1)
-            return *it;
+            lone.push_back(*it);
     }
+    return lone;
+}
+
+// Whether the relationship's base on its source is the snapshot.
+bool BasedOn(const sim::Relationship &r, const Where &where) {
+    return sim::SameName(where.array, r.source.system) && where.volume == r.source.volume &&
+           where.snapshot == r.baseSnapshot;
+}
+
+// The snapshot's volume, or null (world lock held).
+sim::Volume *VolumeOf(sim::World &world, const Where &where) {
+    sim::Vserver *system = sim::FindSystem(world, where.array);
+    return system ? sim::FindVolume(*system, where.volume) : nullptr;
+}
+
+// The snapshot on its volume, or null (world lock held).
+sim::Snapshot *SnapshotAt(sim::World &world, const Where &where) {
+    sim::Volume *volume = VolumeOf(world, where);
+    if (!volume)
+        return nullptr;
+    for (sim::Snapshot &snapshot : volume->snapshots)
+        if (snapshot.name == where.snapshot)
+            return &snapshot;
     return nullptr;
+}
+
+// What keeps the snapshot from an administrator's removal: relationships based on it, which
+// the administrator may release first, and anything else (a clone), which the array refuses.
+struct Holders {
+    bool relationship = false;
+    bool other = false;
+};
+
+Holders HoldersOf(const Where &where) {
+    sim::Lock lock(sim::WorldMutex());
+    sim::World &world = sim::TheWorld();
+    Holders holders;
+    holders.relationship =
+        std::any_of(world.relationships.begin(), world.relationships.end(),
+                    [&](const sim::Relationship &r) { return BasedOn(r, where); });
+    if (const sim::Snapshot *snapshot = SnapshotAt(world, where))
+        for (const sim::SnapshotOwner &owner : snapshot->owners)
+            holders.other = holders.other || (owner.kind != sim::SnapshotOwnerKind::SnapMirror &&
+                                              owner.kind != sim::SnapshotOwnerKind::SnapVault);
+    return holders;
+}
+
+// The item whose snapshot the administrator removes: the last lone one that nothing holds,
+// else the last that only relationships hold (released first); null when every one is held
+// by more.
+hostsim::SnapItem *ItemToRemove(const std::vector<hostsim::SnapItem *> &items) {
+    const std::vector<hostsim::SnapItem *> lone = LoneSnapshotItems(items);
+    for (bool allowRelationships : {false, true})
+        for (hostsim::SnapItem *item : lone) {
+            const Holders holders = HoldersOf(*WhereOf(*item));
+            if (!holders.other && (allowRelationships || !holders.relationship))
+                return item;
+        }
+    return nullptr;
+}
+
+// Releases the relationships based on one of the snapshots, as an administrator does (the
+// replicas stay where they are); one note line each, saying why.
+void ReleaseRelationships(const std::vector<Where> &snapshots, const std::string &why,
+                          PhaseResult &result) {
+    sim::Lock lock(sim::WorldMutex());
+    sim::World &world = sim::TheWorld();
+    for (auto it = world.relationships.begin(); it != world.relationships.end();) {
+        const sim::Relationship &r = *it;
+        const auto base = std::find_if(snapshots.begin(), snapshots.end(),
+                                       [&](const Where &w) { return BasedOn(r, w); });
+        if (base == snapshots.end()) {
+            ++it;
+            continue;
+        }
+        if (sim::Snapshot *snapshot = SnapshotAt(world, *base))
+            snapshot->owners.erase(
+                std::remove_if(snapshot->owners.begin(), snapshot->owners.end(),
+                               [&](const sim::SnapshotOwner &owner) { return owner.name == r.id; }),
+                snapshot->owners.end());
+        result.items.push_back(NoteLine(r.source.system + ":" + r.source.volume + " -> " +
+                                            r.destination.system + ":" + r.destination.volume,
+                                        "relationship released on the array " + why));
+        it = world.relationships.erase(it);
+    }
 }
 
 // Removes the snapshot from its volume, as an administrator on the array would.
 bool RemoveBehindTheBack(const Where &where) {
     sim::Lock lock(sim::WorldMutex());
-    sim::Vserver *system = sim::FindSystem(sim::TheWorld(), where.array);
-    sim::Volume *volume = system ? sim::FindVolume(*system, where.volume) : nullptr;
+    sim::Volume *volume = VolumeOf(sim::TheWorld(), where);
     if (!volume)
         return false;
     std::vector<sim::Snapshot> &snapshots = volume->snapshots;
@@ -78,7 +164,11 @@ std::string NewLastLogLine(const hostsim::SnapItem &item, std::size_t before) {
 
 int Reconcile(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     const std::vector<hostsim::SnapItem *> items = job.WithSnapshot(job.Items(false));
-    hostsim::SnapItem *removed = LoneSnapshotItem(items);
+    hostsim::SnapItem *removed = ItemToRemove(items);
+    PhaseResult released;
+    if (removed)
+        ReleaseRelationships({*WhereOf(*removed)},
+                             "before the administrator removed its base snapshot", released);
     if (removed && !RemoveBehindTheBack(*WhereOf(*removed)))
         removed = nullptr;
     std::vector<std::size_t> logged;
@@ -100,43 +190,8 @@ int Reconcile(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
             line.detail = logLine;
     }
     job.ReportUnsnapped(result);
+    result.items.insert(result.items.begin(), released.items.begin(), released.items.end());
     return code;
-}
-
-// Releases the relationships whose base is one of the job's snapshots, as an administrator
-// does before retiring the backups (the replicas stay where they are); one line each.
-void ReleaseReplication(const std::vector<hostsim::SnapItem *> &items, PhaseResult &result) {
-    std::vector<Where> snapshots;
-    for (hostsim::SnapItem *item : items)
-        if (const std::optional<Where> where = WhereOf(*item))
-            snapshots.push_back(*where);
-    sim::Lock lock(sim::WorldMutex());
-    sim::World &world = sim::TheWorld();
-    for (auto it = world.relationships.begin(); it != world.relationships.end();) {
-        const sim::Relationship &r = *it;
-        const bool ours = std::any_of(snapshots.begin(), snapshots.end(), [&](const Where &w) {
-            return sim::SameName(w.array, r.source.system) && w.volume == r.source.volume &&
-                   w.snapshot == r.baseSnapshot;
-        });
-        if (!ours) {
-            ++it;
-            continue;
-        }
-        if (sim::Vserver *unit = sim::FindSystem(world, r.source.system))
-            if (sim::Volume *volume = sim::FindVolume(*unit, r.source.volume))
-                for (sim::Snapshot &snapshot : volume->snapshots)
-                    snapshot.owners.erase(std::remove_if(snapshot.owners.begin(),
-                                                         snapshot.owners.end(),
-                                                         [&](const sim::SnapshotOwner &owner) {
-                                                             return owner.name == r.id;
-                                                         }),
-                                          snapshot.owners.end());
-        result.items.push_back(
-            PhaseItem{r.source.system + ":" + r.source.volume + " -> " + r.destination.system +
-                          ":" + r.destination.volume,
-                      0, 0, "relationship released on the array before the deletion", "-", "", ""});
-        it = world.relationships.erase(it);
-    }
 }
 
 int Delete(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
@@ -144,8 +199,13 @@ int Delete(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     std::vector<hostsim::SnapItem *> recorded, dropped;
     for (hostsim::SnapItem *item : job.WithSnapshot(job.Items(false)))
         (item->Status() == kNotOnArray ? dropped : recorded).push_back(item);
+    // As an administrator does before retiring the backups.
+    std::vector<Where> snapshots;
+    for (hostsim::SnapItem *item : recorded)
+        if (const std::optional<Where> where = WhereOf(*item))
+            snapshots.push_back(*where);
     PhaseResult released;
-    ReleaseReplication(recorded, released);
+    ReleaseRelationships(snapshots, "before the deletion", released);
     const int code = job.RunBatch(plugin, "kdso_deleteSnaps", recorded, result);
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         PhaseItem &line = result.items[i];

@@ -130,8 +130,7 @@ int Step(const PluginLibrary &plugin, const char *entryPoint, hostsim::LunReques
 int Provision(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     std::optional<hostsim::LunRequestData> target = ProvisioningTarget(job.JobId());
     if (!target) {
-        result.items.push_back(
-            PhaseItem{"provision", -1, 0, "no array the machine is logged in to", "-", "", ""});
+        result.items.push_back(NoteLine("provision", "no array the machine is logged in to", -1));
         return 1;
     }
     const std::string system = target->arrayName;

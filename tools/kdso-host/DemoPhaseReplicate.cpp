@@ -75,10 +75,8 @@ int Replicate(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
     }
     if (items.empty() || !relationships) {
         result.items.push_back(
-            PhaseItem{"-", 0, 0,
-                      items.empty() ? "no snapped item to replicate"
-                                    : "the world has no SnapMirror or SnapVault relationship",
-                      "-", "", ""});
+            NoteLine("-", items.empty() ? "no snapped item to replicate"
+                                        : "the world has no SnapMirror or SnapVault relationship"));
         if (!items.empty())
             result.notCalled = "no relationship to replicate over";
         job.ReportUnsnapped(result);

@@ -109,8 +109,7 @@ int Revert(DemoJob &job, const PluginLibrary &plugin, PhaseResult &result) {
             reverted.push_back(&pick.watched);
         }
     if (batch.empty() && !file.item) {
-        result.items.push_back(
-            PhaseItem{"-", 0, 0, "no snapped LUN or file of the job to revert", "-", "", ""});
+        result.items.push_back(NoteLine("-", "no snapped LUN or file of the job to revert"));
         return 0;
     }
     for (Watched *w : reverted) {

@@ -68,6 +68,24 @@ const char *StateName(int state) {
     }
 }
 
+PhaseItem NoteLine(const std::string &name, const std::string &detail, int state) {
+    PhaseItem line;
+    line.name = name;
+    line.state = state;
+    line.detail = detail;
+    line.stateName = "-";
+    line.note = true;
+    return line;
+}
+
+// The items the phase reported (its note lines aside).
+static std::size_t ItemCount(const PhaseResult &result) {
+    std::size_t count = 0;
+    for (const PhaseItem &item : result.items)
+        count += item.note ? 0 : 1;
+    return count;
+}
+
 static int TotalCalls(const PhaseResult &result) {
     int total = 0;
     for (const auto &entry : result.arrayCalls)
@@ -150,7 +168,7 @@ void PrintSummary(std::ostream &out, const std::vector<PhaseResult> &results) {
         }
         table.Add({result.phase,
                    NotCalled(result) ? "not called" : std::to_string(result.resultCode),
-                   std::to_string(result.items.size()), std::to_string(TotalCalls(result)),
+                   std::to_string(ItemCount(result)), std::to_string(TotalCalls(result)),
                    std::to_string(result.connects)});
     }
     for (const std::string &line : table.Lines())

@@ -20,7 +20,13 @@ struct PhaseItem {
     bool stateSetHere = false;
     // For a state given in words (stateName): the item was not done and owes a reason.
     bool undone = false;
+    // A line about the phase itself (a step the administrator took, or why there was nothing
+    // to ask), not an item: the summary does not count it.
+    bool note = false;
 };
+
+// A note line of a phase block: "name", then "state <state> -  detail".
+PhaseItem NoteLine(const std::string &name, const std::string &detail, int state = 0);
 
 struct PhaseResult {
     std::string phase;

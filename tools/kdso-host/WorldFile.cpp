@@ -3,9 +3,16 @@
 #include "ShortText.h"
 #include "WorldFileSyntax.h"
 
+// The array library's own rules for initiator groups and mappings: a world file holds only
+// what the arrays would let a system hold.
+#include "OntapIgroupRules.h"
+#include "OntapMapRules.h"
+#include "ontap/OntapErrors.h"
+
 #include "sim/Builder.h"
 #include "sim/Find.h"
 #include "sim/HostDevices.h"
+#include "sim/OsTypes.h"
 #include "sim/World.h"
 #include "json/kdjson.h"
 
@@ -169,6 +176,8 @@ constexpr long long kMaxGiB = 1LL << 24; // 16 PiB: bytes fit 64 bits
 constexpr long long kMaxLunId = 4095;    // the arrays' LUN ids
 constexpr long long kMaxId = 2147483647; // control-host and dataset node ids
 constexpr int kMaxVersionPart = 9999;
+constexpr int kLastSevenModeMajor = 8; // 7-mode ended with ONTAP 8
+constexpr int kFirstClusterMajor = 8;  // cluster mode began with it
 
 std::uint64_t GiB(const Node &node, const std::string &key, std::uint64_t fallbackGiB) {
     return static_cast<std::uint64_t>(
@@ -194,7 +203,8 @@ sim::Role RoleOf(const Node &lif) {
 // compare them).
 class Names {
   public:
-    explicit Names(const char *what) : m_what(what) {}
+    // exact: compared as written (snapshot names, junction paths).
+    explicit Names(const char *what, bool exact = false) : m_what(what), m_exact(exact) {}
     void Add(const Node &node, const std::string &key, const std::string &name) {
         if (!m_names.insert(Lower(name)).second)
             node.Fail(key, std::string("duplicate ") + m_what + " " + Quoted(name));
@@ -209,12 +219,14 @@ class Names {
     }
 
   private:
-    static std::string Lower(std::string text) {
-        for (char &c : text)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string Lower(std::string text) const {
+        if (!m_exact)
+            for (char &c : text)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return text;
     }
     const char *m_what;
+    bool m_exact;
     std::set<std::string> m_names;
 };
 
@@ -268,7 +280,9 @@ class WorldReader {
             m_build.Login(node.Text("login"), node.Text("password"));
     }
 
-    void AddVersion(const Node &array) {
+    // The array's version: two or three numbers, within what its mode ran (7-mode ended with
+    // ONTAP 8; cluster mode began with it).
+    void AddVersion(const Node &array, bool cluster) {
         const std::string text = array.Text("version");
         if (text.empty())
             return;
@@ -293,10 +307,25 @@ class WorldReader {
             array.Fail("version", "expected major.minor or major.minor.micro, each a number up "
                                   "to " +
                                       std::to_string(kMaxVersionPart) + ", not " + Quoted(text));
+        if (cluster && parts[0] < kFirstClusterMajor)
+            array.Fail("version", "a cluster runs ONTAP " + std::to_string(kFirstClusterMajor) +
+                                      " or later, not " + Quoted(text) + " (a 7-mode version)");
+        if (!cluster && parts[0] > kLastSevenModeMajor)
+            array.Fail("version", "a 7-mode filer runs ONTAP " +
+                                      std::to_string(kLastSevenModeMajor) + " or earlier, not " +
+                                      Quoted(text) + " (a cluster-only version)");
         m_build.Version(parts[0], parts[1], parts[2]);
     }
 
-    void AddVolume(const Node &volume, Names &volumes, const Names &igroups) {
+    // The names that are unique within one vserver or filer.
+    struct UnitNames {
+        Names volumes{"volume"};
+        Names igroups{"igroup"};
+        Names shares{"share"};
+        Names junctions{"junction", true};
+    };
+
+    void AddVolume(const Node &volume, UnitNames &unit) {
         volume.OnlyKeys({"name", "aggregate", "sizeGiB", "junction", "qtrees", "files", "luns",
                          "snapshots", "exportPolicy", "exports", "shares"});
         const std::string name = volume.RequiredText("name");
@@ -304,12 +333,13 @@ class WorldReader {
             volume.Fail("name", "ONTAP refuses the volume name " + Quoted(name) +
                                     ": letters, digits and '_' only, starting with a letter or "
                                     "'_', at most 203 characters");
-        volumes.Add(volume, "name", name);
-        const std::string aggregate = volume.Text("aggregate");
+        unit.volumes.Add(volume, "name", name);
+        if (!volume.Has("aggregate"))
+            volume.Fail("aggregate", "missing: a volume lies in one of its array's aggregates");
+        const std::string aggregate = volume.RequiredText("aggregate");
         m_aggregates.Require(volume, "aggregate", aggregate);
         m_build.Volume(name, aggregate, GiB(volume, "sizeGiB", 100));
-        if (volume.Has("junction"))
-            m_build.Junction(volume.Text("junction"));
+        AddJunction(volume, unit.junctions);
         for (const std::string &qtree : volume.Texts("qtrees"))
             m_build.Qtree(qtree);
         for (const Node &file : volume.Objects("files")) {
@@ -329,8 +359,8 @@ class WorldReader {
             for (const Node &map : lun.Objects("maps")) {
                 map.OnlyKeys({"igroup", "lunId"});
                 const std::string igroup = map.RequiredText("igroup");
-                igroups.Require(map, "igroup", igroup);
-                m_build.Map(igroup, static_cast<int>(map.Integer("lunId", 0, 0, kMaxLunId)));
+                unit.igroups.Require(map, "igroup", igroup);
+                AddMap(map, igroup, static_cast<int>(map.Integer("lunId", 0, 0, kMaxLunId)));
             }
         }
         if (std::optional<Node> policy = volume.Child("exportPolicy")) {
@@ -343,14 +373,98 @@ class WorldReader {
         }
         for (const Node &share : volume.Objects("shares")) {
             share.OnlyKeys({"name", "path", "acl"});
-            m_build.Share(share.RequiredText("name"), share.RequiredText("path"));
+            const std::string shareName = share.RequiredText("name");
+            unit.shares.Add(share, "name", shareName);
+            m_build.Share(shareName, share.RequiredText("path"));
             for (const Node &acl : share.Objects("acl")) {
                 acl.OnlyKeys({"user", "access"});
                 m_build.ShareAcl(acl.RequiredText("user"), acl.RequiredText("access"));
             }
         }
-        for (const std::string &snapshot : volume.Texts("snapshots"))
-            m_build.Snapshot(snapshot);
+        AddSnapshots(volume);
+    }
+
+    // A cluster volume's place in its vserver's namespace ("/<volume>" unless given), which
+    // no other volume of the vserver takes. A 7-mode volume has none: it is /vol/<volume>.
+    void AddJunction(const Node &volume, Names &junctions) {
+        const bool given = volume.Has("junction");
+        if (given && m_sevenMode)
+            volume.Fail("junction", "a 7-mode volume has no junction (it is /vol/<volume>)");
+        if (given) {
+            const std::string path = volume.Text("junction");
+            if (path.empty() || path[0] != '/')
+                volume.Fail("junction", "expected a path from the namespace's root, starting "
+                                        "with '/', not " +
+                                            Quoted(path));
+            m_build.Junction(path);
+        }
+        if (!m_sevenMode)
+            junctions.Add(volume, given ? "junction" : "name",
+                          m_build.CurrentVolume().junctionPath);
+    }
+
+    // The volume's snapshots: each with a name, no name twice (compared as written).
+    void AddSnapshots(const Node &volume) {
+        Names snapshots("snapshot", true);
+        const std::vector<std::string> names = volume.Texts("snapshots");
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string place = "snapshots[" + std::to_string(i) + "]";
+            if (names[i].empty())
+                volume.Fail(place, "must not be empty");
+            snapshots.Add(volume, place, names[i]);
+            m_build.Snapshot(names[i]);
+        }
+    }
+
+    // The declared group of the vserver or filer being read (names compared without regard
+    // to case, as the document's are).
+    sim::Igroup &DeclaredGroup(const std::string &name) {
+        for (sim::Igroup &group : m_build.CurrentVserver().igroups)
+            if (sim::SameName(group.name, name))
+                return group;
+        throw std::logic_error("igroup [" + name + "] was not declared");
+    }
+
+    // A group as the array lets one be made: a protocol and an OS type from its lists, and no
+    // initiator that a group of another OS type holds.
+    void AddIgroup(const Node &igroup, const std::string &name) {
+        const std::string protocol = igroup.Text("protocol", "iscsi");
+        if (!ontap_detail::IsIgroupProtocol(protocol))
+            igroup.Fail("protocol", "ONTAP refuses the igroup protocol " + Quoted(protocol) +
+                                        ": expected iscsi, fcp or mixed");
+        const std::string osType = igroup.Text("osType", "linux");
+        if (!sim::IsIgroupOsType(osType))
+            igroup.Fail("osType", "ONTAP refuses the igroup OS type " + Quoted(osType) +
+                                      ": not one of its initiator-group OS types (linux, "
+                                      "windows, vmware, ...)");
+        const std::vector<std::string> initiators = igroup.Texts("initiators");
+        if (const sim::Igroup *other = ontap_detail::GroupOfAnotherOsType(m_build.CurrentVserver(),
+                                                                          name, initiators, osType))
+            igroup.Fail("initiators", "ONTAP refuses the igroup: an initiator of it belongs to "
+                                      "igroup " +
+                                          Quoted(other->name) + " of OS type " +
+                                          Quoted(other->osType));
+        m_build.Igroup(name, protocol, osType, initiators);
+    }
+
+    // Maps the LUN just read to a declared group, as the array would map it: once per group,
+    // reaching each initiator through one group only, at an id no other LUN has for it.
+    void AddMap(const Node &map, const std::string &igroup, int lunId) {
+        const sim::Igroup &group = DeclaredGroup(igroup);
+        const sim::Lun &lun = m_build.CurrentLun();
+        if (ontap_detail::MappingTo(lun, group.name))
+            map.Fail("igroup", "the LUN is mapped to igroup " + Quoted(igroup) + " already");
+        const ontap_detail::MapDecision decision = ontap_detail::DecideMapping(
+            m_build.CurrentVserver(), lun, group.name, group.initiators, lunId);
+        if (decision.error == MO_ERR_NAME_IN_USE)
+            map.Fail("igroup", "ONTAP refuses the mapping: the LUN reaches an initiator of "
+                               "igroup " +
+                                   Quoted(igroup) + " through another igroup already");
+        if (decision.error != 0)
+            map.Fail("lunId", "ONTAP refuses the mapping: an initiator of igroup " +
+                                  Quoted(igroup) + " sees another LUN at id " +
+                                  std::to_string(lunId) + " already");
+        m_build.Map(group.name, lunId);
     }
 
     // Interfaces, log-ins, initiator groups and volumes of a vserver or a filer's own unit.
@@ -367,17 +481,15 @@ class WorldReader {
         }
         for (const std::string &initiator : unit.Texts("loggedIn"))
             m_build.LoggedIn(initiator);
-        Names igroups("igroup");
+        UnitNames names;
         for (const Node &igroup : unit.Objects("igroups")) {
             igroup.OnlyKeys({"name", "protocol", "osType", "initiators"});
             const std::string name = igroup.RequiredText("name");
-            igroups.Add(igroup, "name", name);
-            m_build.Igroup(name, igroup.Text("protocol", "iscsi"), igroup.Text("osType", "linux"),
-                           igroup.Texts("initiators"));
+            names.igroups.Add(igroup, "name", name);
+            AddIgroup(igroup, name);
         }
-        Names volumes("volume");
         for (const Node &volume : unit.Objects("volumes"))
-            AddVolume(volume, volumes, igroups);
+            AddVolume(volume, names);
     }
 
     void AddArray(const Node &array) {
@@ -398,8 +510,9 @@ class WorldReader {
             m_build.Address(address);
         for (const std::string &alias : array.Texts("aliases"))
             m_build.Alias(alias);
+        m_sevenMode = !cluster;
         AddLogin(array);
-        AddVersion(array);
+        AddVersion(array, cluster);
         m_nodes = Names("node");
         m_aggregates = Names("aggregate");
         for (const Node &node : array.Objects("nodes")) {
@@ -416,8 +529,10 @@ class WorldReader {
             m_nodes.Require(aggregate, "node", node);
             m_build.Aggregate(name, node, GiB(aggregate, "sizeGiB", 1024));
         }
-        if (cluster && (array.Has("lifs") || array.Has("volumes") || array.Has("igroups")))
-            array.Fail("volumes", "a cluster's storage belongs to its vservers");
+        for (const char *key : {"lifs", "loggedIn", "igroups", "volumes"})
+            if (cluster && array.Has(key))
+                array.Fail(key, "a cluster's interfaces, log-ins, igroups and volumes belong to "
+                                "its vservers");
         if (!cluster && array.Has("vservers"))
             array.Fail("vservers", "a 7-mode filer has no vservers");
         AddUnit(array);
@@ -478,12 +593,13 @@ class WorldReader {
         machine.OnlyKeys({"initiators", "nfsExports", "cifsShares"});
         for (const Node &initiator : machine.Objects("initiators")) {
             initiator.OnlyKeys({"name", "protocol"});
+            // ONTAP's name for Fibre Channel is "fcp"; "fc" is taken as well.
             const std::string protocol = initiator.Text("protocol", "iscsi");
-            if (protocol != "iscsi" && protocol != "fc")
-                initiator.Fail("protocol", "expected iscsi or fc");
+            const bool fc = protocol == "fcp" || protocol == "fc";
+            if (protocol != "iscsi" && !fc)
+                initiator.Fail("protocol", "expected iscsi or fcp");
             sim::AddHostInitiator(sim::TheWorld(), initiator.RequiredText("name"),
-                                  protocol == "fc" ? sim::InitiatorProtocol::Fc
-                                                   : sim::InitiatorProtocol::Iscsi);
+                                  fc ? sim::InitiatorProtocol::Fc : sim::InitiatorProtocol::Iscsi);
         }
         for (const Node &use : machine.Objects("nfsExports")) {
             use.OnlyKeys({"server", "path"});
@@ -566,6 +682,7 @@ class WorldReader {
     Names m_fileServers{"file server"};
     Names m_nodes{"node"};           // of the array being read
     Names m_aggregates{"aggregate"}; // of the array being read
+    bool m_sevenMode = false;        // the array being read is a 7-mode filer
     std::set<long long> m_registerIds;
 };
 

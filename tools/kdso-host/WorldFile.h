@@ -2,7 +2,7 @@
 // one JSON object; "//" line comments may stand where blanks may.
 //
 //   {
-//     "machine": { "initiators": [{ "name": "iqn...", "protocol": "iscsi" (or "fc") }],
+//     "machine": { "initiators": [{ "name": "iqn...", "protocol": "iscsi" (or "fcp") }],
 //                  "nfsExports": [{ "server": "svm1", "path": "/vol_nfs" }],
 //                  "cifsShares": [{ "server": "svm2", "share": "share1" }] },
 //     "arrays": [
@@ -15,11 +15,12 @@
 //                         "lifs": [{ "name": "svm1-nfs", "address": "10.0.2.11", "role": "nfs",
 //                                    "node": "n1" }],
 //                         "loggedIn": ["iqn..."],
-//                         "igroups": [{ "name": "ig", "protocol": "iscsi", "osType": "linux",
+//                         "igroups": [{ "name": "ig", "protocol": "iscsi" (or "fcp",
+//                                       "mixed"), "osType": "linux",
 //                                       "initiators": ["iqn..."] }],
 //                         "volumes": [ VOLUME, ... ] } ] },
 //       { "filer": "filer7", ... the array keys ..., "lifs", "loggedIn", "igroups",
-//         "volumes" as for a vserver }
+//         "volumes" as for a vserver (a cluster has these only in its vservers) }
 //     ],
 //     "servers": [ { "ocum": "ocum1" (or "dfm"), "addresses": [...], "login": "...",
 //                    "password": "...", "register": 15,
@@ -30,10 +31,11 @@
 //                                   "members": [{ "id": "m-1", "name": "svm1:/vol" }] }] } ]
 //   }
 //
-// VOLUME: { "name": "vol1", "aggregate": "aggr1", "sizeGiB": 100, "junction": "/vol1",
+// VOLUME: { "name": "vol1", "aggregate": "aggr1", "sizeGiB": 100, "junction": "/vol1" (a
+//           cluster's volume; "/" and its name when not given),
 //           "qtrees": ["q1"], "files": [{ "path": "/a.txt", "contents": "..." }],
 //           "luns": [{ "name": "lun1", "sizeGiB": 10, "contents": "...",
-//                      "maps": [{ "igroup": "ig", "lunId": 0 }] }],
+//                      "maps": [{ "igroup": "ig", "lunId": 0 (when not given) }] }],
 //           "snapshots": ["nightly.0"],
 //           "exportPolicy": { "name": "pol", "clientMatch": "10.0.0.10" },
 //           "exports": [{ "path": "/vol/vol1", "rwHosts": ["client1"] }],
@@ -55,8 +57,13 @@
 // 62005 notice of the first, failed look-up). A system without "register" is invisible to the
 // plug-in: preparation fails on its sources with 62005.
 //
-// Only "cluster"/"filer", "name", "ocum"/"dfm" and the names inside lists are required, and a
-// world needs at least one array and a "machine" that lists something to back up.
+// An initiator's "protocol" is "iscsi" or "fcp", ONTAP's name for Fibre Channel ("fc" is taken
+// for "fcp" as well); an igroup's is "iscsi", "fcp" or "mixed".
+//
+// Only "cluster"/"filer", "name", "ocum"/"dfm", a volume's "aggregate" and the names inside
+// lists are required, and a world needs at least one array and a "machine" that lists
+// something to back up. A volume lies in one of its array's aggregates: one without
+// "aggregate" is refused, even when its array has only one.
 // Unknown keys are refused, so that a misspelt key does not silently drop part of a world.
 // Syntax errors are named by line and column; so are a key given twice in one object (the
 // last would otherwise win; keys are compared as the JSON library reads them, and it keeps
@@ -68,8 +75,21 @@
 // - an NFS export under "machine" whose path lies in no volume of its server (a volume's
 //   junction, or /vol/<volume> on a filer), or a CIFS share that no volume of the server
 //   holds;
-// - names that repeat (arrays, vservers and servers among themselves, volumes of a vserver
-//   or filer, LUNs of a volume, igroups, nodes, aggregates) or that hold a NUL character;
+// - names that repeat (arrays, vservers and servers among themselves, volumes, igroups and
+//   CIFS shares of a vserver or filer, LUNs and snapshots of a volume, nodes, aggregates; all
+//   without regard to case but snapshots, compared as written), that are empty (snapshots)
+//   or that hold a NUL character;
+// - what the arrays refuse of initiator groups and mappings, by the array library's own rules
+//   (OntapIgroupRules.h, OntapMapRules.h): a protocol or OS type off ONTAP's lists, an
+//   initiator in groups of two OS types, a LUN mapped to one group twice, a LUN that reaches
+//   an initiator through two groups, and a LUN id that an initiator sees twice (through one
+//   group or two);
+// - junctions ONTAP would not have: two volumes of a vserver at one, one that does not start
+//   with '/', and any on a 7-mode volume (it is /vol/<volume>);
+// - a version off the array's mode: a 7-mode filer at 9 or later (cluster only), a cluster
+//   at 7 or earlier (7-mode);
+// - a cluster's "lifs", "loggedIn", "igroups" or "volumes" at its own level (they belong to
+//   its vservers), named where they stand;
 // - a control-host id used twice;
 // - an igroup, node, aggregate or NAS server that is named but not declared (nodes and
 //   aggregates are those of the same array);

@@ -1,5 +1,6 @@
 // ManageONTAP: initiator groups and LUN mappings made by mounts.
 #include "OntapCall.h"
+#include "OntapIgroupRules.h"
 #include "OntapMapRules.h"
 
 #include "sim/Find.h"
@@ -8,20 +9,6 @@
 namespace {
 
 const char *const kUserCreatedOsType = "USERCREATED";
-
-// The group of another OS type that already holds one of the initiators, or null.
-const sim::Igroup *ConflictingGroup(const sim::Vserver &vserver, const std::string &name,
-                                    const std::vector<std::string> &initiators,
-                                    const std::string &osType) {
-    for (const sim::Igroup &group : vserver.igroups) {
-        if (group.name == name || group.osType == osType)
-            continue;
-        for (const std::string &initiator : initiators)
-            if (ontap_detail::Holds(group.initiators, initiator))
-                return &group;
-    }
-    return nullptr;
-}
 
 int Refuse(LunIgroupAssign_t &record, int error, const std::string &text) {
     record.iError = error;
@@ -45,11 +32,10 @@ int AssignOne(sim::Vserver &vserver, sim::Lun &lun, LunIgroupAssign_t &record) {
             return Refuse(record, MO_ERR_IGROUP_OSTYPE_MISMATCH,
                           "Initiator group [" + group->name + "] has OS type [" + group->osType +
                               "]");
-        if (const sim::Igroup *other =
-                ConflictingGroup(vserver, record.sIgroupName, record.vInitiators, record.sOsType))
+        if (const sim::Igroup *other = ontap_detail::GroupOfAnotherOsType(
+                vserver, record.sIgroupName, record.vInitiators, record.sOsType))
             return Refuse(record, MO_ERR_IGROUP_OSTYPE_MISMATCH,
-                          "An initiator belongs to initiator group [" + other->name +
-                              "] of OS type [" + other->osType + "]");
+                          ontap_detail::AnotherOsTypeText(*other));
     }
     const std::vector<std::string> added =
         userCreated ? std::vector<std::string>() : record.vInitiators;

@@ -1,4 +1,5 @@
 // ManageONTAP: initiator groups and LUN mappings of storage provisioning.
+#include "OntapIgroupRules.h"
 #include "OntapMapRules.h"
 #include "OntapProvision.h"
 
@@ -25,15 +26,25 @@ LunIgroupAssign_t MappingRecord(const sim::Igroup &igroup, int lunId) {
     return record;
 }
 
-// Why the array refuses to make the group ("" when it makes it).
-std::string GroupRefusal(const std::string &name, const std::vector<std::string> &initiators,
-                         const std::string &osType) {
+struct Refusal {
+    int error = 0; // 0: the array makes the group
+    std::string text;
+};
+
+// Why the array refuses to make the group on the vserver.
+Refusal GroupRefusal(const sim::Vserver &vserver, const std::string &name,
+                     const std::vector<std::string> &initiators, const std::string &osType) {
     if (name.empty() || name.size() > kLongestIgroupName || initiators.empty() || osType.empty())
-        return "Initiator group [" + name +
-               "] needs a name of at most 96 characters, initiators and an OS type";
+        return {MO_ERR_INVALID_ARGUMENT,
+                "Initiator group [" + name +
+                    "] needs a name of at most 96 characters, initiators and an OS type"};
     if (!sim::IsIgroupOsType(osType))
-        return "OS type [" + osType + "] is not an initiator group OS type";
-    return std::string();
+        return {MO_ERR_INVALID_ARGUMENT,
+                "OS type [" + osType + "] is not an initiator group OS type"};
+    if (const sim::Igroup *other =
+            ontap_detail::GroupOfAnotherOsType(vserver, name, initiators, osType))
+        return {MO_ERR_IGROUP_OSTYPE_MISMATCH, ontap_detail::AnotherOsTypeText(*other)};
+    return Refusal();
 }
 
 sim::Igroup MadeGroup(const std::string &name, const std::vector<std::string> &initiators,
@@ -75,9 +86,9 @@ int ManageONTAP::AssignLunToInitiator(const std::string &group,
                          "LUN [" + lunPath + "] is already mapped to [" + group + "]");
     const sim::Igroup *existing = sim::FindIgroup(*found.vserver, group);
     if (!existing) {
-        const std::string refusal = GroupRefusal(group, initiators, osType);
-        if (!refusal.empty())
-            return call.Fail(MO_ERR_INVALID_ARGUMENT, refusal);
+        const Refusal refusal = GroupRefusal(*found.vserver, group, initiators, osType);
+        if (refusal.error != 0)
+            return call.Fail(refusal.error, refusal.text);
     }
     const ontap_detail::MapDecision decision = ontap_detail::DecideMapping(
         *found.vserver, *found.lun, group, existing ? existing->initiators : initiators, lunId);

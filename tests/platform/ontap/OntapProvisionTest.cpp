@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -244,6 +245,57 @@ TEST_F(OntapProvision, AGroupIsNotMadeWithoutInitiators) {
     EXPECT_EQ(0, ontap.AssignLunToInitiator("g1", none, "/vol/vol1/used", "linux", true, lunId));
     EXPECT_EQ(MO_ERR_INVALID_ARGUMENT, Error());
     EXPECT_TRUE(LunAt("/vol/vol1/used")->mappings.empty());
+}
+
+// An initiator belongs to initiator groups of one OS type. Provisioning's map and the mount's
+// list of groups refuse alike a new group of another OS type than one the initiator is in:
+// error 39, the same text, and nothing made; a group of the same OS type is made.
+TEST_F(OntapProvision, AGroupOfAnotherOsTypeThanTheInitiatorsIsRefusedByEitherMap) {
+    const auto single = [&](const std::string &osType, std::string &text) {
+        int lunId = -1;
+        const int result =
+            ontap.AssignLunToInitiator("g1", {kIqn}, "/vol/vol1/used", osType, true, lunId);
+        std::string error;
+        const int code = ontap.GetLastError(error);
+        text = result == 1 ? std::string() : error;
+        return result == 1 ? 0 : code;
+    };
+    const auto list = [&](const std::string &osType, std::string &text) {
+        std::vector<LunIgroupAssign_t> groups(1);
+        groups[0].sIgroupName = "g1";
+        groups[0].vInitiators = {"IQN.1991-05.com.example:client1"};
+        groups[0].sOsType = osType;
+        groups[0].bIsIscsi = true;
+        EXPECT_EQ(1, ontap.AssignLunToInitiator(groups, "/vol/vol1/used")) << "records tell";
+        text = groups[0].sErrorMsg;
+        return groups[0].iError;
+    };
+    const struct {
+        const char *form;
+        std::function<int(const std::string &, std::string &)> map;
+    } forms[] = {{"provisioning's single group", single}, {"the mount's list", list}};
+    for (const auto &form : forms) {
+        sim::ResetWorld();
+        SetUp();
+        {
+            sim::Lock lock(sim::WorldMutex());
+            Svm1().igroups.push_back(sim::Igroup{"win", "iscsi", "windows", {kIqn}});
+        }
+        std::string text;
+        EXPECT_EQ(MO_ERR_IGROUP_OSTYPE_MISMATCH, form.map("linux", text)) << form.form;
+        EXPECT_EQ("An initiator belongs to initiator group [win] of OS type [windows]", text)
+            << form.form;
+        {
+            sim::Lock lock(sim::WorldMutex());
+            EXPECT_EQ(nullptr, sim::FindIgroup(Svm1(), "g1")) << form.form;
+            EXPECT_TRUE(sim::FindLun(Svm1(), "/vol/vol1/used")->mappings.empty()) << form.form;
+        }
+        EXPECT_EQ(0, form.map("windows", text)) << form.form << ": " << text;
+        sim::Lock lock(sim::WorldMutex());
+        ASSERT_NE(nullptr, sim::FindIgroup(Svm1(), "g1")) << form.form;
+        EXPECT_EQ("windows", sim::FindIgroup(Svm1(), "g1")->osType) << form.form;
+        EXPECT_EQ(1u, sim::FindLun(Svm1(), "/vol/vol1/used")->mappings.size()) << form.form;
+    }
 }
 
 } // namespace
