@@ -169,6 +169,45 @@ TEST(MountEndToEnd, AnItemAlreadyMountedAfterTheFailureIsLeftAsItIs) {
     EXPECT_EQ(0, backup[2].ErrorCode()) << backup[2].ErrorText();
 }
 
+// An item after the one whose failure (or an unexpected error) ends the walk keeps the state
+// the host handed it over with, unless it came as snapped: that one takes the failed mount's
+// state. Each is told where the call stopped.
+TEST(MountEndToEnd, AnItemNotReachedKeepsItsStateUnlessItCameSnapped) {
+    struct Row {
+        int given;
+        int kept;
+    };
+    const Row rows[] = {
+        {kSnapped, kMapFailed},
+        {kCloneMade, kCloneMade},
+        {KDSO::SNAP_STATUS_CLONE_MAPPED_TO_HOST, KDSO::SNAP_STATUS_CLONE_MAPPED_TO_HOST},
+        {KDSO::SNAP_STATUS_CLONE_MAPPED_ELSEWHERE, KDSO::SNAP_STATUS_CLONE_MAPPED_ELSEWHERE},
+        {KDSO::SNAP_STATUS_UNMAPPED, KDSO::SNAP_STATUS_UNMAPPED},
+    };
+    for (const Row &row : rows)
+        for (const bool cutShort : {false, true}) {
+            const std::string name =
+                "state " + std::to_string(row.given) + (cutShort ? ", cut short" : ", failed");
+            sim::ResetWorld();
+            BackedUpJob backup({kFilerNfs, kClusterNfs, kFilerLun});
+            const int given = row.given;
+            backup[2].Update([given](hostsim::ItemData &d) { d.status = given; });
+            if (cutShort)
+                sim::AbandonAt("CloneVolume", 2);
+            else
+                sim::FailNext("CloneVolume", 5, "injected", "/vol/volN/data");
+            EXPECT_EQ(2, backup.Mount()) << name;
+            EXPECT_EQ(kMapFailed, backup[1].Status()) << name;
+            EXPECT_EQ(row.kept, backup[2].Status()) << name;
+            EXPECT_EQ(HOST_ERR_NAS_MOUNT_FAILED, backup[2].ErrorCode()) << name;
+            EXPECT_EQ(cutShort ? "Not mounted: the mount call was cut short by an unexpected "
+                                 "error at item [2]."
+                               : "Not mounted: the job stopped at item [2], whose mount failed.",
+                      backup[2].ErrorText())
+                << name;
+        }
+}
+
 TEST(MountEndToEnd, NullItemsAreSkippedAndNeverCounted) {
     BackedUpJob backup({kClusterNfs});
     KDSO::SnapInfo *items[] = {nullptr, backup.job.Items()[0]};
