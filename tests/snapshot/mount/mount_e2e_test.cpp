@@ -440,6 +440,60 @@ TEST(MountEndToEnd, ItemsNotMountedSayWhy) {
     }
 }
 
+// A snapshot whose stored information cannot be read (its location, or the server's answer
+// to whether it is on a SnapVault node) fails with 60528 and its own text, also when the host
+// handed the item over with that code from an earlier phase; the location's failure is also
+// reported. Nothing is cloned.
+TEST(MountEndToEnd, UnreadableStoredInformationFailsWithItsOwnTextBeforeAnythingIsMade) {
+    struct Row {
+        const char *name;
+        std::size_t device;
+        std::function<void(BackedUpJob &)> setUp;
+        int codeBefore;
+        std::string text;
+        bool reported;
+    };
+    const auto noLocation = [](BackedUpJob &b) {
+        b[0].Update([](hostsim::ItemData &d) { d.metadata.erase(SM_MDT_SNAP_UUID); });
+    };
+    const auto noSnapVaultAnswer = [](BackedUpJob &b) {
+        unmounttest::MethodNamed("SnapVaultSecondaryNfs").setUp(b);
+        sim::FailNext("DFMBackupInstanceList", 13, "injected refusal");
+    };
+    const std::string noLocationText = "Unable to get snapshot information stored in db.";
+    const std::string noAnswerText =
+        "Unable to find out if this snapshot is from a SnapVault node, error[Error:Unable to get "
+        "the backup instance information for dataset [77] Backup instance [12]Error : [injected "
+        "refusal]]";
+    const Row rows[] = {
+        {"location", kClusterNfs, noLocation, 0, noLocationText, true},
+        {"location, code left", kClusterNfs, noLocation, HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+         noLocationText, true},
+        {"SnapVault node", kFilerNfs, noSnapVaultAnswer, 0, noAnswerText, false},
+        {"SnapVault node, code left", kFilerNfs, noSnapVaultAnswer,
+         HOST_ERR_SNAPSHOT_INFO_UNREADABLE, noAnswerText, false},
+    };
+    for (const Row &row : rows) {
+        sim::ResetWorld();
+        BackedUpJob backup({row.device});
+        row.setUp(backup);
+        const int code = row.codeBefore;
+        backup[0].Update([code](hostsim::ItemData &d) {
+            d.errorCode = code;
+            d.errorText = code ? "left by an earlier phase" : "";
+        });
+        EXPECT_EQ(1, backup.Mount()) << row.name;
+        EXPECT_EQ(kMapFailed, backup[0].Status()) << row.name;
+        EXPECT_EQ(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, backup[0].ErrorCode()) << row.name;
+        EXPECT_EQ(row.text, backup[0].ErrorText()) << row.name;
+        bool reported = false;
+        for (const hostsim::ReportLine &line : backup[0].Reports())
+            reported = reported || (line.level == 2 && line.text == row.text);
+        EXPECT_EQ(row.reported, reported) << row.name;
+        EXPECT_EQ(0, sim::CallCount("CloneVolume")) << row.name;
+    }
+}
+
 // A mount cut short by an unexpected error (a call that throws): what was mounted stays
 // mounted with its identifier and counts; the others say the call was cut short.
 TEST(MountEndToEnd, MountCutShortKeepsWhatWasMountedAndSaysWhyForTheRest) {
