@@ -162,10 +162,25 @@ int UnmountedCode(const MountCall &call, KDSO::SnapInfo *item, bool cloneQueued)
     return lun ? HOST_ERR_LUN_CLONE_FAILED : HOST_ERR_NAS_MOUNT_FAILED;
 }
 
-// Every item this call did not mount ends in a failure state with a code and a reason. The
-// items the walk never reached get state 11; a LUN item whose clone waits for its device, or
-// whose clone could not be removed, keeps state 7. A reason this call gave the item (from its
-// failed step) stays.
+// The items after the one the walk ended at keep the state the host handed them over with (a
+// clone of one may exist), except that one handed over as snapped takes the failed mount's
+// state; each is told where the call stopped. An item handed over already mounted stays
+// mounted and is told nothing: this call did not touch it.
+void ReportNotReached(MountCall &call, const WalkEnd &end) {
+    const std::string text = end.cutShort ? NotMountedCutShort(end)
+                                          : "Not mounted: the job stopped at " +
+                                                HostItemNumber(end.at) + ", whose mount failed.";
+    for (int i = end.at + 1; i < call.count; ++i)
+        if (call.items[i] && call.items[i]->GetStatus() == KDSO::SNAP_STATUS_SNAPPED)
+            call.items[i]->SetStatus(KDSO::SNAP_STATUS_MAP_FAILED);
+    ReportItemsNotReached(call.items, call.count, end.at,
+                          {kMapTag, HOST_ERR_NAS_MOUNT_FAILED, text, -1, KDSO::SNAP_STATUS_MAPPED});
+}
+
+// Every item this call did not mount ends with a code and a reason. An item the walk reached
+// ends in state 11, except a LUN item whose clone waits for its device, or whose clone could
+// not be removed, which keeps state 7; a reason this call gave the item (from its failed
+// step) stays.
 void ReportUnmountedItems(MountCall &call, const WalkEnd &end) {
     const int last = end.at < 0 ? call.count - 1 : end.at;
     for (int i = 0; i <= last; ++i) {
@@ -183,15 +198,8 @@ void ReportUnmountedItems(MountCall &call, const WalkEnd &end) {
         FailItem(call, item, UnmountedCode(call, item, queued),
                  UnmountedReason(call, end, i, queued));
     }
-    if (end.at < 0)
-        return;
-    const std::string text = end.cutShort ? NotMountedCutShort(end)
-                                          : "Not mounted: the job stopped at " +
-                                                HostItemNumber(end.at) + ", whose mount failed.";
-    // An item the host hands over already mounted stays mounted: this call did not touch it.
-    ReportItemsNotReached(call.items, call.count, end.at,
-                          {kMapTag, HOST_ERR_NAS_MOUNT_FAILED, text, KDSO::SNAP_STATUS_MAP_FAILED,
-                           KDSO::SNAP_STATUS_MAPPED});
+    if (end.at >= 0)
+        ReportNotReached(call, end);
 }
 
 int MapSnaps(KDSO::SnapInfo **items, std::int16_t count, KDSO::KDOSUtil *util, KDUint64 jobId) {

@@ -68,9 +68,10 @@ bool ReadRules(MountCall &call, MountItem &mount, const std::set<std::string> &a
         bool persistent = false;
         if (!ParseNFSAccessPermissions(call.jobId, recorded.c_str(), persistent, rules.sevenMode,
                                        rules.cluster, rules.sevenModeForm)) {
-            FailItem(call, item, HOST_ERR_NAS_MOUNT_FAILED,
-                     "Error:Unable to parse NFS permissions. The export permissions recorded at "
-                     "backup cannot be read.");
+            item->LogMessage(2, kMapTag, "%s", "Error:Unable to parse NFS permissions.");
+            SetReason(call, item, HOST_ERR_NAS_MOUNT_FAILED,
+                      "Error:Unable to parse NFS permissions. The export permissions recorded at "
+                      "backup cannot be read.");
             return false;
         }
         return true;

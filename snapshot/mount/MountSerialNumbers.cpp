@@ -12,7 +12,7 @@
 
 namespace {
 
-const char *const kSerialTag = "KdSnapNetApp::FormatSerialNumber";
+const char *const kSerialTag = "FormatSerialNumber";
 constexpr std::size_t kSerialLength = 12;
 // Of the 12 characters, the drawn number fills the first 8 and the clock's seconds the last
 // 4: two processes that draw in the same second give one serial once in 10^8 draws, and the

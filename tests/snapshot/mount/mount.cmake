@@ -12,4 +12,5 @@ target_sources(snapshot_tests PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/mount_test_native.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mount_test_secondary_dfm.cpp
                ${CMAKE_CURRENT_LIST_DIR}/mount_test_secondary_snapvault.cpp
-               ${CMAKE_CURRENT_LIST_DIR}/mount_test_world.cpp)
+               ${CMAKE_CURRENT_LIST_DIR}/mount_test_world.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/mount_world_held.cpp)

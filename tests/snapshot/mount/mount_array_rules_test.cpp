@@ -8,10 +8,12 @@
 #include "sim/Faults.h"
 #include "sim/Find.h"
 #include "sim/World.h"
+#include "unmount_methods.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace {
 
@@ -97,75 +99,61 @@ TEST(MountArrayRules, ACloneTheHostSeesThroughAnotherGroupIsNotMappedAgain) {
     EXPECT_FALSE(HasGroup("kd_client1_iSCSI"));
 }
 
-TEST(MountArrayRules, ANewSerialAnotherMappedLunHasFailsTheItemAndLeavesNoClone) {
-    BackedUpJob backup({mounttest::kClusterLun});
-    backup[0].Update([](hostsim::ItemData &d) { d.optionBits |= SNAP_OPT_NEW_LUN_SERIAL; });
-    HoldTheSerialTheMountSets();
-    EXPECT_EQ(1, backup.Mount());
-    EXPECT_EQ(HOST_ERR_NEW_SERIAL_FAILED, backup[0].ErrorCode());
-    EXPECT_TRUE(Contains(backup[0].ErrorText(), "is in use by mapped LUN [/vol/volB/lun2]"))
-        << backup[0].ErrorText();
-    EXPECT_FALSE(LunExists(ClonePath(backup)));
-    EXPECT_EQ(0u, SnapshotOwners(backup));
-    EXPECT_EQ(KDSO::SNAP_STATUS_MAP_FAILED, backup[0].Status());
-}
-
-TEST(MountArrayRules, ACloneTheArrayWillNotRemoveStaysAndTheItemSaysSo) {
-    BackedUpJob backup({mounttest::kClusterLun});
-    backup[0].Update([](hostsim::ItemData &d) { d.optionBits |= SNAP_OPT_NEW_LUN_SERIAL; });
-    HoldTheSerialTheMountSets();
-    sim::FailNext("UncloneLunFromSnap", 13, "removal refused");
-    EXPECT_EQ(1, backup.Mount());
-    EXPECT_EQ(HOST_ERR_NEW_SERIAL_FAILED, backup[0].ErrorCode());
-    EXPECT_TRUE(LunExists(ClonePath(backup)));
-    EXPECT_EQ(KDSO::SNAP_STATUS_CLONE_UNMAPPED, backup[0].Status()) << "the clone is there";
-    EXPECT_TRUE(
-        preparetest::Logged(backup[0], "Error:Unable to remove LUN clone:[" + ClonePath(backup) +
-                                           "] of the failed mount; it stays on file server:[svm1]. "
-                                           "Error[removal refused]"));
-}
-
-// A mount cut short by an unexpected error after the LUN clone was made takes the clone back;
-// when the array will not remove it, the item keeps state 7 and its text says the clone stays.
-TEST(MountArrayRules, AMountCutShortAfterTheCloneTakesItBackOrSaysItStays) {
-    const struct {
-        const char *name;
-        bool removalRefused;
-        int state;
-        const char *tail; // of the item's text
-    } cases[] = {
-        {"removed", false, KDSO::SNAP_STATUS_MAP_FAILED, "."},
-        {"removal refused", true, KDSO::SNAP_STATUS_CLONE_UNMAPPED,
-         "; the LUN clone made for it stays: [%s] on file server [svm1]."},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        sim::ResetWorld();
-        BackedUpJob backup({mounttest::kClusterLun});
-        backup[0].Update([](hostsim::ItemData &d) { d.optionBits |= SNAP_OPT_NEW_LUN_SERIAL; });
-        sim::AbandonAt("LunSetSerialNumber", 1);
-        if (c.removalRefused)
-            sim::FailNext("UncloneLunFromSnap", 13, "removal refused");
-        EXPECT_EQ(1, backup.Mount());
-        EXPECT_EQ(c.removalRefused, LunExists(ClonePath(backup)));
-        EXPECT_EQ(c.state, backup[0].Status());
-        EXPECT_EQ(HOST_ERR_LUN_CLONE_FAILED, backup[0].ErrorCode());
-        std::string tail = c.tail;
-        const std::size_t at = tail.find("%s");
-        if (at != std::string::npos)
-            tail.replace(at, 2, ClonePath(backup));
-        EXPECT_EQ("Not mounted: the mount call was cut short by an unexpected error at item [1]" +
-                      tail,
-                  backup[0].ErrorText());
-    }
+// A LUN clone made for a mount that then fails (the array refuses the new serial: another
+// mapped LUN has it) or is cut short by an unexpected error goes again, and its snapshot is
+// free; when the array will not remove it, it stays, the item keeps state 7 and says so.
+TEST(MountArrayRules, AFailedOrCutShortMountTakesItsCloneBackOrSaysItStays) {
+    for (const bool cutShort : {false, true})
+        for (const bool removalRefused : {false, true}) {
+            SCOPED_TRACE(std::string(cutShort ? "cut short" : "serial refused") +
+                         (removalRefused ? ", removal refused" : ", removed"));
+            sim::ResetWorld();
+            BackedUpJob backup({mounttest::kClusterLun});
+            backup[0].Update([](hostsim::ItemData &d) { d.optionBits |= SNAP_OPT_NEW_LUN_SERIAL; });
+            if (cutShort)
+                sim::AbandonAt("LunSetSerialNumber", 1);
+            else
+                HoldTheSerialTheMountSets();
+            if (removalRefused)
+                sim::FailNext("UncloneLunFromSnap", 13, "removal refused");
+            const std::string clone = ClonePath(backup);
+            EXPECT_EQ(1, backup.Mount());
+            EXPECT_EQ(removalRefused, LunExists(clone));
+            EXPECT_EQ(removalRefused ? 1u : 0u, SnapshotOwners(backup));
+            EXPECT_EQ(removalRefused ? KDSO::SNAP_STATUS_CLONE_UNMAPPED
+                                     : KDSO::SNAP_STATUS_MAP_FAILED,
+                      backup[0].Status());
+            EXPECT_EQ(removalRefused,
+                      preparetest::Logged(backup[0], "Error:Unable to remove LUN clone:[" + clone +
+                                                         "] of the failed mount; it stays on file "
+                                                         "server:[svm1]. Error[removal refused]"));
+            const std::string text = backup[0].ErrorText();
+            if (cutShort) {
+                EXPECT_EQ(HOST_ERR_LUN_CLONE_FAILED, backup[0].ErrorCode());
+                EXPECT_EQ("Not mounted: the mount call was cut short by an unexpected error at "
+                          "item [1]" +
+                              (removalRefused ? "; the LUN clone made for it stays: [" + clone +
+                                                    "] on file server [svm1]."
+                                              : std::string(".")),
+                          text);
+            } else {
+                EXPECT_EQ(HOST_ERR_NEW_SERIAL_FAILED, backup[0].ErrorCode());
+                EXPECT_TRUE(Contains(text, "is in use by mapped LUN [/vol/volB/lun2]")) << text;
+            }
+        }
 }
 
 // A failed mount removes its LUN clone as the unmount does, naming the snapshot the clone was
 // made from, so that the array removes only a clone of that snapshot: a refusal the array gives
-// only to calls naming the snapshot keeps the clone (it would not touch a call without it).
+// only to calls naming the snapshot keeps the clone (it would not touch a call without it). A
+// clone made from a file is removed with the call for those, in the mount and in the unmount
+// that takes the clone away afterwards.
 TEST(MountArrayRules, AFailedMountsCloneRemovalNamesItsSnapshot) {
     for (bool fromFile : {false, true}) {
         SCOPED_TRACE(fromFile ? "clone from a file" : "clone from the snapshot");
+        const char *const removal =
+            fromFile ? "UncloneLunFromAFileUsingSnap" : "UncloneLunFromSnap";
+        const char *const other = fromFile ? "UncloneLunFromSnap" : "UncloneLunFromAFileUsingSnap";
         sim::ResetWorld();
         BackedUpJob backup({mounttest::kClusterLun});
         backup[0].Update([fromFile](hostsim::ItemData &d) {
@@ -174,11 +162,18 @@ TEST(MountArrayRules, AFailedMountsCloneRemovalNamesItsSnapshot) {
                 d.optionBits |= SNAP_OPT_LREP_INQ_NAME_FROM_METADATA;
         });
         sim::FailNext("LunSetSerialNumber", 13, "refused");
-        sim::FailNext("UncloneLunFromSnap", 13, "removal refused", backup.Snapshot());
+        sim::FailNext(removal, 13, "removal refused", backup.Snapshot());
         EXPECT_EQ(1, backup.Mount());
         EXPECT_EQ(HOST_ERR_NEW_SERIAL_FAILED, backup[0].ErrorCode());
-        EXPECT_EQ(1, sim::CallCount("UncloneLunFromSnap"));
+        EXPECT_EQ(1, sim::CallCount(removal));
+        EXPECT_EQ(0, sim::CallCount(other));
         EXPECT_EQ(KDSO::SNAP_STATUS_CLONE_UNMAPPED, backup[0].Status());
+
+        EXPECT_EQ(0, unmounttest::Unmount(backup));
+        EXPECT_EQ(KDSO::SNAP_STATUS_UNMAPPED, backup[0].Status());
+        EXPECT_FALSE(LunExists(ClonePath(backup)));
+        EXPECT_EQ(2, sim::CallCount(removal));
+        EXPECT_EQ(0, sim::CallCount(other));
     }
 }
 

@@ -169,6 +169,45 @@ TEST(MountEndToEnd, AnItemAlreadyMountedAfterTheFailureIsLeftAsItIs) {
     EXPECT_EQ(0, backup[2].ErrorCode()) << backup[2].ErrorText();
 }
 
+// An item after the one whose failure (or an unexpected error) ends the walk keeps the state
+// the host handed it over with, unless it came as snapped: that one takes the failed mount's
+// state. Each is told where the call stopped.
+TEST(MountEndToEnd, AnItemNotReachedKeepsItsStateUnlessItCameSnapped) {
+    struct Row {
+        int given;
+        int kept;
+    };
+    const Row rows[] = {
+        {kSnapped, kMapFailed},
+        {kCloneMade, kCloneMade},
+        {KDSO::SNAP_STATUS_CLONE_MAPPED_TO_HOST, KDSO::SNAP_STATUS_CLONE_MAPPED_TO_HOST},
+        {KDSO::SNAP_STATUS_CLONE_MAPPED_ELSEWHERE, KDSO::SNAP_STATUS_CLONE_MAPPED_ELSEWHERE},
+        {KDSO::SNAP_STATUS_UNMAPPED, KDSO::SNAP_STATUS_UNMAPPED},
+    };
+    for (const Row &row : rows)
+        for (const bool cutShort : {false, true}) {
+            const std::string name =
+                "state " + std::to_string(row.given) + (cutShort ? ", cut short" : ", failed");
+            sim::ResetWorld();
+            BackedUpJob backup({kFilerNfs, kClusterNfs, kFilerLun});
+            const int given = row.given;
+            backup[2].Update([given](hostsim::ItemData &d) { d.status = given; });
+            if (cutShort)
+                sim::AbandonAt("CloneVolume", 2);
+            else
+                sim::FailNext("CloneVolume", 5, "injected", "/vol/volN/data");
+            EXPECT_EQ(2, backup.Mount()) << name;
+            EXPECT_EQ(kMapFailed, backup[1].Status()) << name;
+            EXPECT_EQ(row.kept, backup[2].Status()) << name;
+            EXPECT_EQ(HOST_ERR_NAS_MOUNT_FAILED, backup[2].ErrorCode()) << name;
+            EXPECT_EQ(cutShort ? "Not mounted: the mount call was cut short by an unexpected "
+                                 "error at item [2]."
+                               : "Not mounted: the job stopped at item [2], whose mount failed.",
+                      backup[2].ErrorText())
+                << name;
+        }
+}
+
 TEST(MountEndToEnd, NullItemsAreSkippedAndNeverCounted) {
     BackedUpJob backup({kClusterNfs});
     KDSO::SnapInfo *items[] = {nullptr, backup.job.Items()[0]};
@@ -398,6 +437,60 @@ TEST(MountEndToEnd, ItemsNotMountedSayWhy) {
         EXPECT_EQ(c.code, backup[c.item].ErrorCode()) << c.name;
         EXPECT_NE(std::string::npos, backup[c.item].ErrorText().find(c.text))
             << c.name << ": " << backup[c.item].ErrorText();
+    }
+}
+
+// A snapshot whose stored information cannot be read (its location, or the server's answer
+// to whether it is on a SnapVault node) fails with 60528 and its own text, also when the host
+// handed the item over with that code from an earlier phase; the location's failure is also
+// reported. Nothing is cloned.
+TEST(MountEndToEnd, UnreadableStoredInformationFailsWithItsOwnTextBeforeAnythingIsMade) {
+    struct Row {
+        const char *name;
+        std::size_t device;
+        std::function<void(BackedUpJob &)> setUp;
+        int codeBefore;
+        std::string text;
+        bool reported;
+    };
+    const auto noLocation = [](BackedUpJob &b) {
+        b[0].Update([](hostsim::ItemData &d) { d.metadata.erase(SM_MDT_SNAP_UUID); });
+    };
+    const auto noSnapVaultAnswer = [](BackedUpJob &b) {
+        unmounttest::MethodNamed("SnapVaultSecondaryNfs").setUp(b);
+        sim::FailNext("DFMBackupInstanceList", 13, "injected refusal");
+    };
+    const std::string noLocationText = "Unable to get snapshot information stored in db.";
+    const std::string noAnswerText =
+        "Unable to find out if this snapshot is from a SnapVault node, error[Error:Unable to get "
+        "the backup instance information for dataset [77] Backup instance [12]Error : [injected "
+        "refusal]]";
+    const Row rows[] = {
+        {"location", kClusterNfs, noLocation, 0, noLocationText, true},
+        {"location, code left", kClusterNfs, noLocation, HOST_ERR_SNAPSHOT_INFO_UNREADABLE,
+         noLocationText, true},
+        {"SnapVault node", kFilerNfs, noSnapVaultAnswer, 0, noAnswerText, false},
+        {"SnapVault node, code left", kFilerNfs, noSnapVaultAnswer,
+         HOST_ERR_SNAPSHOT_INFO_UNREADABLE, noAnswerText, false},
+    };
+    for (const Row &row : rows) {
+        sim::ResetWorld();
+        BackedUpJob backup({row.device});
+        row.setUp(backup);
+        const int code = row.codeBefore;
+        backup[0].Update([code](hostsim::ItemData &d) {
+            d.errorCode = code;
+            d.errorText = code ? "left by an earlier phase" : "";
+        });
+        EXPECT_EQ(1, backup.Mount()) << row.name;
+        EXPECT_EQ(kMapFailed, backup[0].Status()) << row.name;
+        EXPECT_EQ(HOST_ERR_SNAPSHOT_INFO_UNREADABLE, backup[0].ErrorCode()) << row.name;
+        EXPECT_EQ(row.text, backup[0].ErrorText()) << row.name;
+        bool reported = false;
+        for (const hostsim::ReportLine &line : backup[0].Reports())
+            reported = reported || (line.level == 2 && line.text == row.text);
+        EXPECT_EQ(row.reported, reported) << row.name;
+        EXPECT_EQ(0, sim::CallCount("CloneVolume")) << row.name;
     }
 }
 

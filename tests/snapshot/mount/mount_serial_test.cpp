@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
+// A line of the serial-number builder, under its own tag.
 bool Logged(const std::string &text, int level) {
     for (const kdlog::Line &line : kdlog::Captured())
-        if (line.text == text && line.level == level)
+        if (line.text == text && line.level == level && line.tag == "FormatSerialNumber")
             return true;
     return false;
 }
@@ -51,6 +53,23 @@ TEST(MountSerials, DrawnDigitsVaryWithinTheProcess) {
         drawn.insert(serial.substr(0, 8));
     }
     EXPECT_EQ(20u, drawn.size()) << "eight digits drawn twenty times repeat once in 10^6 runs";
+}
+
+// Every one of the eight drawn places takes every digit: a draw of fewer digits, padded to
+// eight, leaves some places fixed. Two hundred draws miss a digit at some place once in about
+// 10^7 runs.
+TEST(MountSerials, EveryDrawnPlaceTakesEveryDigit) {
+    std::vector<std::set<char>> seen(8);
+    for (int i = 0; i < 200; ++i) {
+        std::string serial;
+        ASSERT_TRUE(FormatSerialNumber(serial, "x", 1));
+        ASSERT_EQ(12u, serial.size()) << serial;
+        for (std::size_t place = 0; place < seen.size(); ++place)
+            seen[place].insert(serial[place]);
+    }
+    for (std::size_t place = 0; place < seen.size(); ++place)
+        EXPECT_EQ(std::string("0123456789"), std::string(seen[place].begin(), seen[place].end()))
+            << "drawn place " << place + 1;
 }
 
 // The serial a child process draws at the world's (virtual) time, read back through a pipe.

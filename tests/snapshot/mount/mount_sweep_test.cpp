@@ -2,13 +2,15 @@
 // methods, the mount with its k-th array call failing, and with the process stopping there
 // (the call throwing; not at the close of a management server's connection, which runs in a
 // destructor). After each run every item that is not mounted says why (a code and a
-// text set by this mount), an item called mounted has its snap device, and the result is 0
-// only when every item is mounted (1 when none is, 2 when some are).
+// text set by this mount), an item called mounted has its snap device and holds on the arrays
+// what its method makes, new against the world before the run (mounttest::MissingOnTheArrays),
+// and the result is 0 only when every item is mounted (1 when none is, 2 when some are).
 //
 // With KDSO_MOUNT_SWEEP_REPORT set in the environment the test prints its figures.
 #include "fault_sweep_calls.h"
 #include "host/HostVocabulary.h"
 #include "mount_test_world.h"
+#include "mount_world_held.h"
 #include "sim/Faults.h"
 #include "sim/World.h"
 #include "unmount_methods.h"
@@ -55,7 +57,7 @@ const char *const kNoStepNamed = "the job log holds the details";
 
 // What the mount said against what it did.
 std::string WrongClaims(BackedUpJob &backup, const std::vector<hostsim::ItemData> &start,
-                        int result) {
+                        const unmounttest::WorldState &before, int result) {
     std::string wrong;
     int mounted = 0;
     for (std::size_t i = 0; i < start.size(); ++i) {
@@ -63,8 +65,11 @@ std::string WrongClaims(BackedUpJob &backup, const std::vector<hostsim::ItemData
         const std::string which = "  item " + std::to_string(i + 1);
         if (item.status == KDSO::SNAP_STATUS_MAPPED) {
             ++mounted;
+            const std::string missing = mounttest::MissingOnTheArrays(item, before);
             if (item.snapDevice.empty())
                 wrong += which + " called mounted without a snap device\n";
+            else if (!missing.empty())
+                wrong += which + " called mounted, but " + missing + "\n";
             continue;
         }
         const bool told = item.errors.size() > start[i].errors.size() && item.errorCode != 0 &&
@@ -100,9 +105,10 @@ class Sweep {
         std::vector<hostsim::ItemData> start;
         for (std::size_t i = 0; i < static_cast<std::size_t>(backup.job.Count()); ++i)
             start.push_back(backup[i].Data());
+        const unmounttest::WorldState before = unmounttest::CaptureWorld();
         const int result = backup.Mount();
         ++tally.runs;
-        const std::string wrong = WrongClaims(backup, start, result);
+        const std::string wrong = WrongClaims(backup, start, before, result);
         if (!wrong.empty())
             tally.findings.push_back(job_.name + " " + run + ":\n" + wrong);
     }

@@ -474,7 +474,9 @@ class ManageONTAP {
     //   42 no volume.
     // - DeleteNfsExport(nativePath, second): see above.
     // - UnAssignLunFromInitiator: see LUN provisioning.
-    // - UncloneLunFromAFileUsingSnap(volume, snapName, lunPath, kind): as UncloneLunFromSnap.
+    // - UncloneLunFromAFileUsingSnap(volume, snapName, lunPath, kind): removes the LUN as
+    //   UncloneLunFromSnap does, with its refusals, as a call of its own name (counted, logged
+    //   and matched by fault rules as UncloneLunFromAFileUsingSnap); kind is not consulted.
     // - GetLunsForSnapShot(snapName, volume, found, lunPaths): the paths (as the volume had
     //   them) of the LUNs the snapshot holds; found false and 16 when the volume has no such
     //   snapshot, 42 no volume.
