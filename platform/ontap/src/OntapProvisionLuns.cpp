@@ -1,4 +1,5 @@
 // ManageONTAP: LUNs made, found, listed, resized and removed for storage provisioning.
+#include "OntapLunCloneRemoval.h"
 #include "OntapProvision.h"
 #include "OntapVolumeNames.h"
 
@@ -150,31 +151,7 @@ int ManageONTAP::UncloneLunFromSnap(const std::string &volume, const std::string
     sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
     if (!found)
         return 0;
-    auto lun = std::find_if(found->luns.begin(), found->luns.end(),
-                            [&](const sim::Lun &each) { return each.path == lunPath; });
-    if (lun == found->luns.end())
-        return call.Fail(MO_ERR_NOT_FOUND, "LUN [" + lunPath + "] does not exist");
-    if (found->state != sim::VolumeState::Online)
-        return call.Fail(MO_ERR_VOLUME_OFFLINE, "Volume [" + found->name + "] is not online");
-    // Named after a snapshot, the LUN must be a clone, of that snapshot when a snapshot backs
-    // it (a clone of the active LUN, as Hyper-V backups make, has none).
-    if (!snapName.empty() && (lun->cloneParent.empty() ||
-                              (!lun->backingSnapshot.empty() && lun->backingSnapshot != snapName)))
-        return call.Fail(MO_ERR_INVALID_ARGUMENT,
-                         "LUN [" + lunPath + "] is not a clone of snapshot [" + snapName + "]");
-    if (!lun->mappings.empty())
-        return call.Fail(MO_ERR_LUN_MAPPED, "LUN [" + lunPath + "] is mapped");
-    if (sim::Snapshot *backing = sim::FindSnapshot(*found, lun->backingSnapshot)) {
-        auto &owners = backing->owners;
-        owners.erase(std::remove_if(owners.begin(), owners.end(),
-                                    [&](const sim::SnapshotOwner &owner) {
-                                        return owner.kind == sim::SnapshotOwnerKind::LunClone &&
-                                               owner.name == lunPath;
-                                    }),
-                     owners.end());
-    }
-    found->luns.erase(lun);
-    return call.Succeed();
+    return ontap_detail::RemoveLunClone(call, *found, snapName, lunPath);
 }
 
 int ManageONTAP::LunResize(const std::string & /*aggregate*/, const std::string &volume,
@@ -197,3 +174,34 @@ int ManageONTAP::LunResize(const std::string & /*aggregate*/, const std::string 
     found.lun->usedBytes = std::min(found.lun->usedBytes, size);
     return call.Succeed();
 }
+
+namespace ontap_detail {
+
+int RemoveLunClone(OntapCall &call, sim::Volume &volume, const std::string &snapName,
+                   const std::string &lunPath) {
+    const auto lun = std::find_if(volume.luns.begin(), volume.luns.end(),
+                                  [&](const sim::Lun &each) { return each.path == lunPath; });
+    if (lun == volume.luns.end())
+        return call.Fail(MO_ERR_NOT_FOUND, "LUN [" + lunPath + "] does not exist");
+    if (volume.state != sim::VolumeState::Online)
+        return call.Fail(MO_ERR_VOLUME_OFFLINE, "Volume [" + volume.name + "] is not online");
+    if (!snapName.empty() && (lun->cloneParent.empty() ||
+                              (!lun->backingSnapshot.empty() && lun->backingSnapshot != snapName)))
+        return call.Fail(MO_ERR_INVALID_ARGUMENT,
+                         "LUN [" + lunPath + "] is not a clone of snapshot [" + snapName + "]");
+    if (!lun->mappings.empty())
+        return call.Fail(MO_ERR_LUN_MAPPED, "LUN [" + lunPath + "] is mapped");
+    if (sim::Snapshot *backing = sim::FindSnapshot(volume, lun->backingSnapshot)) {
+        auto &owners = backing->owners;
+        owners.erase(std::remove_if(owners.begin(), owners.end(),
+                                    [&](const sim::SnapshotOwner &owner) {
+                                        return owner.kind == sim::SnapshotOwnerKind::LunClone &&
+                                               owner.name == lunPath;
+                                    }),
+                     owners.end());
+    }
+    volume.luns.erase(lun);
+    return call.Succeed();
+}
+
+} // namespace ontap_detail

@@ -2,6 +2,7 @@
 // group removed, file-cloned LUNs deleted (a call of its own), the LUNs a snapshot holds and the
 // groups a LUN is mapped to.
 #include "OntapCall.h"
+#include "OntapLunCloneRemoval.h"
 #include "OntapVolumeNames.h"
 
 #include "sim/Find.h"
@@ -19,36 +20,6 @@ sim::Vserver *VserverOfLun(const ontap_detail::OntapCall &call, const std::strin
     return nullptr;
 }
 
-// Removes the LUN at lunPath from the volume by the rules of UncloneLunFromSnap: named after a
-// snapshot, the LUN must be a clone, of that snapshot when a snapshot backs it; a mapped LUN
-// stays; the snapshot that backed the clone is no longer busy for it.
-int RemoveLunClone(ontap_detail::OntapCall &call, sim::Volume &volume, const std::string &snapName,
-                   const std::string &lunPath) {
-    const auto lun = std::find_if(volume.luns.begin(), volume.luns.end(),
-                                  [&](const sim::Lun &each) { return each.path == lunPath; });
-    if (lun == volume.luns.end())
-        return call.Fail(MO_ERR_NOT_FOUND, "LUN [" + lunPath + "] does not exist");
-    if (volume.state != sim::VolumeState::Online)
-        return call.Fail(MO_ERR_VOLUME_OFFLINE, "Volume [" + volume.name + "] is not online");
-    if (!snapName.empty() && (lun->cloneParent.empty() ||
-                              (!lun->backingSnapshot.empty() && lun->backingSnapshot != snapName)))
-        return call.Fail(MO_ERR_INVALID_ARGUMENT,
-                         "LUN [" + lunPath + "] is not a clone of snapshot [" + snapName + "]");
-    if (!lun->mappings.empty())
-        return call.Fail(MO_ERR_LUN_MAPPED, "LUN [" + lunPath + "] is mapped");
-    if (sim::Snapshot *backing = sim::FindSnapshot(volume, lun->backingSnapshot)) {
-        auto &owners = backing->owners;
-        owners.erase(std::remove_if(owners.begin(), owners.end(),
-                                    [&](const sim::SnapshotOwner &owner) {
-                                        return owner.kind == sim::SnapshotOwnerKind::LunClone &&
-                                               owner.name == lunPath;
-                                    }),
-                     owners.end());
-    }
-    volume.luns.erase(lun);
-    return call.Succeed();
-}
-
 } // namespace
 
 int ManageONTAP::UncloneLunFromAFileUsingSnap(const std::string &volume,
@@ -58,7 +29,7 @@ int ManageONTAP::UncloneLunFromAFileUsingSnap(const std::string &volume,
     ontap_detail::OntapCall call(*this, "UncloneLunFromAFileUsingSnap",
                                  {volume, snapName, lunPath});
     sim::Volume *found = ontap_detail::StartOnNamedVolume(call, volume);
-    return found ? RemoveLunClone(call, *found, snapName, lunPath) : 0;
+    return found ? ontap_detail::RemoveLunClone(call, *found, snapName, lunPath) : 0;
 }
 
 int ManageONTAP::GetLunsForSnapShot(const std::string &snapName, const std::string &volume,
