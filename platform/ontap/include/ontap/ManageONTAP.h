@@ -691,7 +691,8 @@ class ManageONTAP {
     //   Refused with 16 (no such LUN), 13 (making a group without initiators or OS type, with
     //   an OS type off the initiator-group list, or a name over 96 characters; an id one of
     //   the group's initiators sees for another LUN), 17 (the LUN is already mapped to that
-    //   group, or to one of its initiators through another group).
+    //   group, or to one of its initiators through another group), 39 (a group to make would
+    //   hold an initiator that a group of another OS type already holds).
     // - UnAssignLunFromInitiator(group, lunPath): removes the LUN's mapping to that group;
     //   the group stays. Refused with 16 (no such LUN, no such group, or the LUN not mapped to
     //   it).
