@@ -90,10 +90,6 @@ char ChangedChar(char c, char quote) {
     return c;
 }
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // The token as written, with each plainly written character changed and every escape kept as
 // it stands: the same length, the same lines, another password.
 std::string ChangedToken(const std::string &token) {
@@ -106,11 +102,11 @@ std::string ChangedToken(const std::string &token) {
             changed[i] = ChangedChar(token[i], quote);
             continue;
         }
-        ++i; // the escaped character stays, and so do the four digits after a "u"
+        // The escaped character stays, and so do the four characters after a "u", digits or
+        // not: changed, a "\uz000" the reader refuses would become the "\ua000" it takes.
+        ++i;
         if (i < end && token[i] == 'u')
-            for (std::size_t digits = 0; digits < 4 && i + 1 < end && IsHexDigit(token[i + 1]);
-                 ++digits)
-                ++i;
+            i = std::min(i + 4, end - 1);
     }
     return changed;
 }
