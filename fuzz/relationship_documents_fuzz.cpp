@@ -247,5 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         REQUIRE(mirrorAgain.said == Mappings::Read &&
                 SameList(mirrorAgain.mappings, read.mappings));
     kdlog::ClearCapture();
+    // The calls the readers made are counted in the world; nothing of it outlives the input.
+    sim::ResetWorld();
     return 0;
 }
