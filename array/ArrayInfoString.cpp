@@ -3,6 +3,7 @@
 #include "host/TextEscape.h"
 #include "kd/EvDebug.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -72,14 +73,17 @@ const Item *Find(const std::vector<Item> &items, const char *key, bool needsComm
     return nullptr;
 }
 
+// The item whose value ParseArrayInfo1 reads as the password, and PrintArrayInfo masks.
+const Item *PasswordItem(const std::vector<Item> &items) {
+    return Find(items, kPasswordKey, true);
+}
+
 std::string ValueOf(const std::string &text, const Item &item) {
     return deformatString(text.substr(item.valueBegin, item.valueEnd - item.valueBegin));
 }
 
-void ReadText(const std::string &text, const std::vector<Item> &items, const char *key,
-              bool needsComma, std::string *out) {
-    const Item *item = out ? Find(items, key, needsComma) : nullptr;
-    if (item && item->valueEnd != std::string::npos)
+void ReadText(const std::string &text, const Item *item, std::string *out) {
+    if (out && item && item->valueEnd != std::string::npos)
         *out = ValueOf(text, *item);
 }
 
@@ -111,14 +115,14 @@ bool ParseArrayInfo1(KDUint64 /*jobId*/, const std::string &text, std::string &n
     user.clear();
     password.clear();
     const std::vector<Item> items = Items(text);
-    ReadText(text, items, "arrayId", true, &name);
-    ReadText(text, items, "hostUserName", true, &user);
-    ReadText(text, items, kPasswordKey, true, &password);
+    ReadText(text, Find(items, "arrayId", true), &name);
+    ReadText(text, Find(items, "hostUserName", true), &user);
+    ReadText(text, PasswordItem(items), &password);
     ReadNumber(text, items, "hostid", &controlHostId);
-    ReadText(text, items, "vServer", false, vserver);
+    ReadText(text, Find(items, "vServer", false), vserver);
     ReadNumber(text, items, "hostFlags", hostFlags);
     ReadNumber(text, items, "hostOption", hostOption);
-    ReadText(text, items, "uniqueId", false, uniqueId);
+    ReadText(text, Find(items, "uniqueId", false), uniqueId);
     return true;
 }
 
@@ -129,21 +133,63 @@ bool ParseArrayInfo(KDUint64 jobId, const std::string &text, std::string &name, 
                            nullptr, nullptr);
 }
 
+bool FindArrayInfoPassword(const std::string &text, std::size_t &begin, std::size_t &end) {
+    const std::vector<Item> items = Items(text);
+    const Item *item = PasswordItem(items);
+    if (!item)
+        return false;
+    begin = item->valueBegin;
+    end = item->valueEnd == std::string::npos ? text.size() : item->valueEnd;
+    return true;
+}
+
 namespace {
 
-// Everything from the first "hostPassword:" up to the last ",engineName:" (or the end)
-// becomes one mask of fixed length: a password may itself hold ",engineName:", and the mask
-// tells nothing of its length.
-void MaskPasswords(std::string &copy) {
+// A part of the text that the log line shows as one mask.
+struct Span {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// Everything from the first "hostPassword:" up to the last ",engineName:" (or the end): a
+// password may itself hold ",engineName:", and a key may stand inside another value.
+bool SpanFromTheFirstKey(const std::string &text, Span &span) {
     const std::string key = std::string(kPasswordKey) + ":";
-    const std::size_t pos = copy.find(key);
+    const std::size_t pos = text.find(key);
     if (pos == std::string::npos)
-        return;
-    const std::size_t begin = pos + key.size();
-    std::size_t end = copy.rfind(kPasswordEnd);
-    if (end == std::string::npos || end < begin)
-        end = copy.size();
-    copy.replace(begin, end - begin, kPasswordMask);
+        return false;
+    span.begin = pos + key.size();
+    span.end = text.rfind(kPasswordEnd);
+    if (span.end == std::string::npos || span.end < span.begin)
+        span.end = text.size();
+    return true;
+}
+
+// The spans in order, those that overlap or touch joined into one.
+std::vector<Span> Merged(std::vector<Span> spans) {
+    std::sort(spans.begin(), spans.end(),
+              [](const Span &a, const Span &b) { return a.begin < b.begin; });
+    std::vector<Span> merged;
+    for (const Span &next : spans) {
+        if (!merged.empty() && next.begin <= merged.back().end)
+            merged.back().end = std::max(merged.back().end, next.end);
+        else
+            merged.push_back(next);
+    }
+    return merged;
+}
+
+// Each span becomes one mask of fixed length: the mask tells nothing of the password's length.
+void MaskPasswords(std::string &copy) {
+    std::vector<Span> spans;
+    Span span{};
+    if (SpanFromTheFirstKey(copy, span))
+        spans.push_back(span);
+    if (FindArrayInfoPassword(copy, span.begin, span.end))
+        spans.push_back(span);
+    const std::vector<Span> merged = Merged(spans);
+    for (auto it = merged.rbegin(); it != merged.rend(); ++it)
+        copy.replace(it->begin, it->end - it->begin, kPasswordMask);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #pragma once
 #include "kd/KdTypes.h"
 
+#include <cstddef>
 #include <string>
 
 // Fills name, user and password (emptied first) and controlHostId from text, and each of the
@@ -26,8 +27,14 @@ bool ParseArrayInfo1(KDUint64 jobId, const std::string &text, std::string &name,
 bool ParseArrayInfo(KDUint64 jobId, const std::string &text, std::string &name, std::string &user,
                     std::string &password);
 
+// Where the password item's value stands in text, as ParseArrayInfo1 finds it: true with the
+// value from begin up to end (the end of the text when the value has no end, and then
+// ParseArrayInfo1 does not read it); false when text has no password item.
+bool FindArrayInfoPassword(const std::string &text, std::size_t &begin, std::size_t &end);
+
 // Logs "ArrayInfo [<text>]." at level 0 with the password masked: the text from the first
 // "hostPassword:" up to the last ",engineName:", or to the end of the text when none follows,
-// becomes "********" whatever its length. False (with "Failed to allocate buffer") when no
-// copy can be made.
+// and the password item's value (FindArrayInfoPassword), wherever it stands, each become
+// "********" whatever their length (one mask where the two overlap or touch). False (with
+// "Failed to allocate buffer") when no copy can be made.
 bool PrintArrayInfo(const std::string &text);

@@ -1,7 +1,9 @@
 // Fuzz target for the array-info string the host hands over for an array entry.
 //  - Parsing any text is safe, and parsing is a function of the text alone.
-//  - The logged form never shows the password the parser read: the password's characters
-//    are all masked in the one line PrintArrayInfo writes.
+//  - The logged form never shows the password the parser read: the one line PrintArrayInfo
+//    writes shows the text as it is up to the first "hostPassword:" and a mask after it, and
+//    stays the same when the password the parser reads (where FindArrayInfoPassword finds
+//    it) is replaced by another of any length.
 //  - Values the host can write are read back unchanged: the fields parsed from the input,
 //    written again the way the host writes an entry, parse to the same fields (for values
 //    that the host's format can carry: no ',' or '}' in plain values, no ",engineName:" or
@@ -12,6 +14,7 @@
 #include "FuzzHostText.h"
 #include "FuzzRequire.h"
 #include "array/ArrayInfoString.h"
+#include "host/TextEscape.h"
 #include "hostsim/ArrayManagement.h"
 #include "kd/EvDebug.h"
 
@@ -47,28 +50,45 @@ bool CarriedByHostFormat(const Fields &f) {
            f.hostOption >= 0;
 }
 
-void CheckMasking(const std::string &text, const Fields &f) {
+// The one line PrintArrayInfo writes for text.
+std::string Logged(const std::string &text) {
     kdlog::ClearCapture();
     REQUIRE(PrintArrayInfo(text));
     const std::vector<kdlog::Line> lines = kdlog::Captured();
     REQUIRE(lines.size() == 1);
+    return lines[0].text;
+}
+
+void CheckMasking(const std::string &text, const Fields &f) {
+    const std::string line = Logged(text);
+    const std::string head = "ArrayInfo [";
+    REQUIRE(line.compare(0, head.size(), head) == 0);
+    REQUIRE(line.size() >= head.size() + 2 && line.compare(line.size() - 2, 2, "].") == 0);
+    // Up to the first "hostPassword:" the text is shown as it is, and the mask follows it.
     const std::size_t key = text.find("hostPassword:");
-    if (!f.password.empty())
-        REQUIRE(key != std::string::npos);
-    // Everything from the first "hostPassword:" to the last ",engineName:" after it (or the
-    // end) is shown as one mask of fixed length; the rest stands as it was.
-    std::string expected = text;
-    if (key != std::string::npos) {
-        const std::size_t begin = key + 13;
-        std::size_t end = text.rfind(",engineName:");
-        if (end == std::string::npos || end < begin)
-            end = text.size();
-        expected = text.substr(0, begin) + "********" + text.substr(end);
-        // What the parser took as the password lies inside the masked span.
-        if (!f.password.empty() && text.compare(begin, f.password.size(), f.password) == 0)
-            REQUIRE(begin + f.password.size() <= end);
+    if (key == std::string::npos) {
+        REQUIRE(line == head + text + "].");
+        REQUIRE(f.password.empty());
+        return;
     }
-    REQUIRE(lines[0].text == "ArrayInfo [" + expected + "].");
+    const std::size_t shown = key + 13;
+    REQUIRE(line.compare(head.size(), shown, text, 0, shown) == 0);
+    REQUIRE(line.compare(head.size() + shown, 8, "********") == 0);
+    // The password the parser reads stands where FindArrayInfoPassword finds it, and nothing
+    // of it shows: the line stays the same whatever stands there instead.
+    std::size_t begin = 0, end = 0;
+    if (!FindArrayInfoPassword(text, begin, end)) {
+        REQUIRE(f.password.empty());
+        return;
+    }
+    REQUIRE(begin <= end && end <= text.size());
+    REQUIRE(f.password ==
+            (end < text.size() ? deformatString(text.substr(begin, end - begin)) : std::string()));
+    const auto with = [&](const std::string &password) {
+        return text.substr(0, begin) + password + text.substr(end);
+    };
+    REQUIRE(Logged(with("Z")) == line);
+    REQUIRE(Logged(with("ZZZZZZZZZZZZZZZZ")) == line);
 }
 
 void CheckRoundTrip(const Fields &f) {

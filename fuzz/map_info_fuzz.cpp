@@ -1,13 +1,17 @@
 // Fuzz target for the map-info document of LUN mapping and its protocol texts.
 //  - Parsing any text is safe, and parsing is a function of the text alone.
-//  - Each record comes from one entry of "hosts", each endpoint from one object: no more
-//    records than the text has characters, no more endpoints than it has '{'.
+//  - Each record comes from one entry of "hosts": as many records as the JSON library finds
+//    entries in the document; each endpoint comes from one object: no more endpoints than
+//    the text has '{'.
 //  - What is written back parses to the same: the records, written again as a map-info
 //    document by the JSON writer (the protocol as its decimal text), read back unchanged.
-//  - The protocol number is the decimal number the text starts with after blanks, in 16 bits;
-//    written again in decimal it reads back the same.
+//  - The protocol number is the decimal number the text starts with after blanks, in 16 bits:
+//    any 16-bit number, after blanks, followed by text that does not go on with a digit,
+//    reads as itself, with leading zeros too; numbers beyond 16 bits, texts that start with
+//    "0x", and texts that start with a letter or sign other than '+' or '-', read as 0; what
+//    follows the number does not change it.
 #include <algorithm>
-#include <cerrno>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -69,21 +73,48 @@ std::string Written(const std::vector<mapInfo> &hosts) {
     return text.str();
 }
 
-void CheckProtocol(const std::string &text) {
+// The number of "hosts" entries of the document, as the JSON library reads it: the records
+// ParseMapInfo must give, one per entry; false when the text is no JSON object with members.
+bool HostEntries(const std::string &text, std::size_t &entries) {
+    kdjson::Object document;
+    document.parse(text);
+    if (document.empty())
+        return false;
+    entries =
+        document.has<kdjson::Array>("hosts") ? document.get<kdjson::Array>("hosts").size() : 0;
+    return true;
+}
+
+// What the protocol reader must give for texts built around a number taken from the input:
+// the number itself after blanks and before any text that does not go on with a digit, 0
+// for numbers beyond 16 bits and for texts that do not start with a number.
+void CheckProtocol(const std::uint8_t *data, std::size_t size, const std::string &text) {
     const std::int16_t protocol = ParseMapProtocol(text);
     REQUIRE(ParseMapProtocol(text) == protocol);
     REQUIRE(ParseMapProtocol(std::to_string(protocol)) == protocol);
-    std::string::size_type start = text.find_first_not_of(" \t");
-    if (start == std::string::npos)
-        start = text.size();
-    // Whatever follows the number does not change it.
-    char *end = nullptr;
-    errno = 0;
-    const long number = std::strtol(text.c_str() + start, &end, 10);
-    if (protocol != 0)
-        REQUIRE(number == protocol && errno == 0);
-    else if (end != text.c_str() + start && errno == 0)
-        REQUIRE(number == 0 || number < INT16_MIN || number > INT16_MAX);
+    // Nothing after the number, or its absence, changes it.
+    REQUIRE(ParseMapProtocol(text + "x") == protocol);
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (start != std::string::npos && std::isgraph(static_cast<unsigned char>(text[start])) &&
+        !std::isdigit(static_cast<unsigned char>(text[start])) && text[start] != '+' &&
+        text[start] != '-')
+        REQUIRE(protocol == 0);
+
+    const std::uint16_t bits = size >= 2 ? static_cast<std::uint16_t>(data[0] | (data[1] << 8)) : 0;
+    const std::int16_t number = static_cast<std::int16_t>(bits);
+    const std::string tail =
+        !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) ? "," + text : text;
+    REQUIRE(ParseMapProtocol(std::to_string(number) + tail) == number);
+    REQUIRE(ParseMapProtocol(" \t " + std::to_string(number) + tail) == number);
+    // Leading zeros do not make another number; a "0x" reads as 0 whatever follows.
+    const std::string zeros(1 + bits % 3, '0');
+    const std::string digits = std::to_string(std::abs(static_cast<int>(number)));
+    REQUIRE(ParseMapProtocol((number < 0 ? "-" : "") + zeros + digits + tail) == number);
+    REQUIRE(ParseMapProtocol("0x" + text) == 0);
+    const long beyond = 32768L + bits;
+    REQUIRE(ParseMapProtocol(std::to_string(beyond) + tail) == 0);
+    REQUIRE(ParseMapProtocol(std::to_string(-beyond - 1) + tail) == 0);
+    REQUIRE(ParseMapProtocol(std::string(20 + bits % 20, '9') + tail) == 0);
 }
 
 } // namespace
@@ -98,8 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     REQUIRE(SameList(hosts, again));
     if (!parsed)
         REQUIRE(hosts.empty());
+    std::size_t entries = 0;
+    REQUIRE(HostEntries(text, entries) == parsed);
+    if (parsed)
+        REQUIRE(hosts.size() == entries);
     const std::size_t braces = std::count(text.begin(), text.end(), '{');
-    REQUIRE(hosts.size() <= text.size());
     for (const mapInfo &host : hosts)
         REQUIRE(host.endpoints.size() <= braces);
 
@@ -108,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         REQUIRE(ParseMapInfo(Written(hosts).c_str(), 1, read));
         REQUIRE(SameList(read, hosts));
     }
-    CheckProtocol(text);
+    CheckProtocol(data, size, text);
     kdlog::ClearCapture();
     return 0;
 }

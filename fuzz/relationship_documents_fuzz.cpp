@@ -4,8 +4,11 @@
 //  - Reading any documents is safe, and reading is a function of the texts alone.
 //  - A document refused leaves no record; one read gives no more records than it has
 //    objects; each end's "<svm>:<volume>" is split at its first ':' (both empty without).
-//  - A mirror copy is refused exactly when its mappings are missing or "[]", and otherwise
-//    reads what a vault copy reads.
+//  - The reader says what it found in its log lines: a vault copy without mapping logs so,
+//    a document it cannot read is logged with its text. A mirror copy is refused, with its
+//    message on the item and code 62008, exactly where a vault copy is told it has no
+//    mapping, and otherwise reads what a vault copy reads; the database's own document of
+//    an empty mapping list is one a mirror copy is refused for.
 //  - What is written back parses to the same: the records, put into the database and written
 //    again by its document writer, read back unchanged (reservations whose flags the
 //    database's unsigned flags can hold).
@@ -31,11 +34,56 @@ constexpr int kCopyId = 3;
 constexpr int kVault = KDSO::SNAP_COPY_TYPE_VAULT;
 constexpr int kMirror = KDSO::SNAP_COPY_TYPE_MIRROR;
 
+// What the reader said of the mapping document, in its log lines and on the item.
+enum class Mappings {
+    Read,          // the mappings were read
+    NoneForVault,  // "No SVM Mapping found. ..." logged: a vault copy without mapping
+    MirrorRefused, // the mirror message logged on the item and set with 62008
+    Malformed,     // "Failed to parse SVM mapping from JSON input: <text>" logged
+};
+
 struct Read {
     bool reservationsRead = false, mappingsRead = false;
     std::vector<_DBRelationshipInfo> reservations;
     std::vector<_DBSVMMapping> mappings;
+    Mappings said = Mappings::Read;
 };
+
+const char *const kNoneForVault =
+    "No SVM Mapping found. This is applicable only for primary replica copy.";
+const char *const kMirrorRefused =
+    "KDSnapNetApp::GetSVMMappingFromDB - No SVM Mapping found in the DB for the mirror copy. "
+    "Mirror copy should be associated with at least one SVM mapping.";
+
+bool Logged(const std::vector<kdlog::Line> &lines, const std::string &text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const kdlog::Line &line) { return line.text == text; });
+}
+
+// Exactly one of the reader's answers, each consistent with its result.
+Mappings Said(const Read &read, const std::string &mappings, const hostsim::SnapItem &item) {
+    const std::vector<kdlog::Line> lines = kdlog::Captured();
+    const bool none = Logged(lines, kNoneForVault);
+    const bool malformed =
+        Logged(lines, "Failed to parse SVM mapping from JSON input: " + mappings);
+    const std::vector<hostsim::LogLine> itemLogs = item.Logs();
+    const bool refused =
+        item.ErrorCode() == HOST_ERR_STORAGE_LAYOUT && item.ErrorText() == kMirrorRefused &&
+        std::any_of(itemLogs.begin(), itemLogs.end(), [](const hostsim::LogLine &line) {
+            return line.level == 2 && line.text == kMirrorRefused;
+        });
+    REQUIRE(int(none) + int(malformed) + int(refused) <= 1);
+    if (none) {
+        REQUIRE(read.mappingsRead && read.mappings.empty());
+        return Mappings::NoneForVault;
+    }
+    if (malformed || refused) {
+        REQUIRE(!read.mappingsRead);
+        return malformed ? Mappings::Malformed : Mappings::MirrorRefused;
+    }
+    REQUIRE(read.mappingsRead);
+    return Mappings::Read;
+}
 
 bool Same(const _DBRelationEntity &a, const _DBRelationEntity &b) {
     return a.ArrayNum == b.ArrayNum && a.sSVMName == b.sSVMName && a.EntityName == b.EntityName &&
@@ -63,7 +111,8 @@ template <typename T> bool SameList(const std::vector<T> &a, const std::vector<T
 
 bool Same(const Read &a, const Read &b) {
     return a.reservationsRead == b.reservationsRead && a.mappingsRead == b.mappingsRead &&
-           SameList(a.reservations, b.reservations) && SameList(a.mappings, b.mappings);
+           SameList(a.reservations, b.reservations) && SameList(a.mappings, b.mappings) &&
+           a.said == b.said;
 }
 
 Read ReadDocuments(const std::string &reservations, const std::string &mappings, int copyType) {
@@ -77,9 +126,12 @@ Read ReadDocuments(const std::string &reservations, const std::string &mappings,
     hostsim::SnapItem item(data);
     Read read;
     read.reservationsRead = manager.GetRelationshipInfoFromDB(&item);
+    kdlog::ClearCapture();
     read.mappingsRead = manager.GetSVMMappingFromDB(&item);
     read.reservations = manager.vDBRelationships;
     read.mappings = manager.vSVMMappings;
+    read.said = Said(read, mappings, item);
+    kdlog::ClearCapture();
     return read;
 }
 
@@ -166,9 +218,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         CheckEnd(record.TgtEntity);
     }
 
+    // A mirror copy is refused where a vault copy is told it has no mapping, and otherwise
+    // reads what a vault copy reads.
     const Read mirror = ReadDocuments(reservations, mappings, kMirror);
-    const bool noMapping = mappings.empty() || mappings == "[]";
-    REQUIRE(mirror.mappingsRead == (read.mappingsRead && !noMapping));
+    REQUIRE(read.said != Mappings::MirrorRefused && mirror.said != Mappings::NoneForVault);
+    REQUIRE((mirror.said == Mappings::MirrorRefused) == (read.said == Mappings::NoneForVault));
+    REQUIRE((mirror.said == Mappings::Malformed) == (read.said == Mappings::Malformed));
     REQUIRE(SameList(mirror.reservations, read.reservations));
     if (mirror.mappingsRead)
         REQUIRE(SameList(mirror.mappings, read.mappings));
@@ -185,6 +240,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         REQUIRE(again.mappingsRead);
         REQUIRE(SameList(again.mappings, read.mappings));
     }
+    // The database's document of no mapping is what a mirror copy is refused for.
+    const Read mirrorAgain = ReadDocuments(reservationsWritten, mappingsWritten, kMirror);
+    REQUIRE((mirrorAgain.said == Mappings::MirrorRefused) == read.mappings.empty());
+    if (!read.mappings.empty())
+        REQUIRE(mirrorAgain.said == Mappings::Read &&
+                SameList(mirrorAgain.mappings, read.mappings));
     kdlog::ClearCapture();
+    // The calls the readers made are counted in the world; nothing of it outlives the input.
+    sim::ResetWorld();
     return 0;
 }

@@ -2,12 +2,15 @@
 // text the host keeps in its database and the mount reads back).
 //  - Parsing any text is safe, and parsing is a function of the text alone.
 //  - Fields hold none of the separators that delimit them (an entry's last field runs to the
-//    entry's end, so it may hold '|'), and no entry takes fields from the entries after it.
+//    entry's end, so it may hold '|'). Each NFS rule comes from one '$'-separated entry, in
+//    order, and takes nothing from the entries after it: each entry read alone gives the
+//    same rule, and the first entry that gives none ends the rules.
 //  - What is written back parses to the same: the NFS rules read in either form, written
-//    again by that form's writer, read back unchanged, except the rules the writer leaves
-//    out; the CIFS ACL entries written again read back unchanged, except the entries the
-//    writer leaves out, each of which it logs; the non-empty share properties read back in
-//    their order.
+//    again by that form's writer, read back unchanged, every rule the stored form can carry
+//    (no field holding a separator that delimits it) included, and each rule left out has
+//    its log line; the CIFS ACL entries written again read back unchanged, except the
+//    entries the writer leaves out, each of which it logs; the non-empty share properties
+//    read back in their order.
 //  - The ACL names of a ';' list and the properties of a ',' list are the non-empty (for
 //    properties: all, without repeats) pieces of the text, in order: joined again they read
 //    back the same; removing the properties of a text removes every one of them.
@@ -76,45 +79,34 @@ bool MembersFit(const std::set<std::string> &members, bool lastField) {
     });
 }
 
-// The rules a writer keeps: those it writes when given alone.
-template <typename Rule, typename Compose>
-std::vector<Rule> Kept(const std::vector<Rule> &rules, Compose compose) {
-    std::vector<Rule> kept;
-    for (const Rule &rule : rules)
-        if (!compose(kJob, {rule}).empty())
-            kept.push_back(rule);
-    return kept;
+bool Holds(const std::string &text, const char *separators) {
+    return text.find_first_of(separators) != std::string::npos;
 }
 
-void CheckNfs(const std::string &text, bool sevenModeForm) {
-    const NfsRead read = ReadNfs(text, sevenModeForm);
-    REQUIRE(Same(read, ReadNfs(text, sevenModeForm)));
-    const std::size_t entries = std::count(text.begin(), text.end(), '$') + 1;
-    REQUIRE(read.sevenModeRules.size() + read.clusterRules.size() <= entries);
-    if (read.sevenMode) {
-        REQUIRE(read.clusterRules.empty());
-        for (const NFSSecurityRuleInfo_t &rule : read.sevenModeRules)
-            REQUIRE(rule.sAnon.find_first_of("|$") == std::string::npos &&
-                    MembersFit(rule.setRoHosts, false) && MembersFit(rule.setRwHosts, false) &&
-                    MembersFit(rule.setRootHosts, false) && MembersFit(rule.setSecurity, true));
-        // Written again (the writer marks every rule persistent), the rules it keeps read back.
-        const std::vector<NFSSecurityRuleInfo_t> kept =
-            Kept(read.sevenModeRules, ComposeNfsSevenModeInfo);
-        const NfsRead again = ReadNfs(ComposeNfsSevenModeInfo(kJob, read.sevenModeRules), true);
-        REQUIRE(again.sevenMode && SameList(again.sevenModeRules, kept));
-        REQUIRE(again.persistent == !kept.empty());
-    } else {
-        REQUIRE(read.persistent && read.sevenModeRules.empty());
-        for (const NFSExportRuleInfo_t &rule : read.clusterRules)
-            REQUIRE(rule.iRuleIndex >= 0 &&
-                    (rule.sAnon + rule.sClientMatch).find_first_of("|$") == std::string::npos &&
-                    MembersFit(rule.setRoRules, false) && MembersFit(rule.setRwRules, false) &&
-                    MembersFit(rule.setSuperUser, false) && MembersFit(rule.setProtocols, true));
-        const std::vector<NFSExportRuleInfo_t> kept =
-            Kept(read.clusterRules, ComposeNfsClusterInfo);
-        const NfsRead again = ReadNfs(ComposeNfsClusterInfo(kJob, read.clusterRules), false);
-        REQUIRE(!again.sevenMode && SameList(again.clusterRules, kept));
-    }
+bool ListCarried(const std::set<std::string> &members) {
+    return std::none_of(members.begin(), members.end(),
+                        [](const std::string &m) { return Holds(m, "|$,"); });
+}
+
+// Whether the stored form can carry a rule: no field holds a separator that delimits it.
+bool Carried(const NFSSecurityRuleInfo_t &rule) {
+    return !Holds(rule.sAnon, "|$") && ListCarried(rule.setRoHosts) &&
+           ListCarried(rule.setRwHosts) && ListCarried(rule.setRootHosts) &&
+           ListCarried(rule.setSecurity);
+}
+
+bool Carried(const NFSExportRuleInfo_t &rule) {
+    return !Holds(rule.sAnon, "|$") && !Holds(rule.sClientMatch, "|$") &&
+           ListCarried(rule.setRoRules) && ListCarried(rule.setRwRules) &&
+           ListCarried(rule.setSuperUser) && ListCarried(rule.setProtocols);
+}
+
+template <typename Rule> std::vector<Rule> CarriedOnly(const std::vector<Rule> &rules) {
+    std::vector<Rule> carried;
+    for (const Rule &rule : rules)
+        if (Carried(rule))
+            carried.push_back(rule);
+    return carried;
 }
 
 std::size_t LeftOutLines() {
@@ -123,6 +115,92 @@ std::size_t LeftOutLines() {
         if (line.text.find("holds a separator of the stored form") != std::string::npos)
             ++count;
     return count;
+}
+
+// The writer's text for the rules; leftOut receives the lines it logged for rules left out.
+template <typename Rule, typename Compose>
+std::string WrittenBy(Compose compose, const std::vector<Rule> &rules, std::size_t &leftOut) {
+    kdlog::ClearCapture();
+    const std::string written = compose(kJob, rules);
+    leftOut = LeftOutLines();
+    return written;
+}
+
+// The '$'-separated entries of an NFS value.
+std::vector<std::string> Entries(const std::string &text) {
+    std::vector<std::string> entries;
+    for (std::string::size_type at = 0;;) {
+        const std::string::size_type dollar = text.find('$', at);
+        entries.push_back(text.substr(at, dollar == std::string::npos ? dollar : dollar - at));
+        if (dollar == std::string::npos)
+            return entries;
+        at = dollar + 1;
+    }
+}
+
+// Each rule comes from one entry, in order, and from nothing after it: the entry read alone
+// (its first field made the form's marker, which only decides the form and, on 7-mode,
+// whether the rule is persistent) gives that rule; the first entry that gives none ends the
+// rules.
+void CheckEntries(const std::string &text, const NfsRead &read) {
+    const std::vector<std::string> entries = Entries(text);
+    const std::size_t rules =
+        read.sevenMode ? read.sevenModeRules.size() : read.clusterRules.size();
+    REQUIRE(rules <= entries.size());
+    for (std::size_t k = 0; k <= rules && k < entries.size(); ++k) {
+        const std::string::size_type bar = entries[k].find('|');
+        const std::string alone =
+            bar == std::string::npos
+                ? entries[k]
+                : (read.sevenMode ? "true" : "##cmode##") + entries[k].substr(bar);
+        const NfsRead one = ReadNfs(alone, read.sevenMode);
+        REQUIRE(one.sevenMode == read.sevenMode);
+        if (k == rules) {
+            REQUIRE(one.sevenModeRules.empty() && one.clusterRules.empty());
+        } else if (read.sevenMode) {
+            REQUIRE(one.sevenModeRules.size() == 1 &&
+                    Same(one.sevenModeRules[0], read.sevenModeRules[k]));
+        } else {
+            REQUIRE(one.clusterRules.size() == 1 &&
+                    Same(one.clusterRules[0], read.clusterRules[k]));
+        }
+    }
+    if (read.sevenMode)
+        REQUIRE(read.persistent == (rules > 0 && entries[rules - 1].compare(0, 5, "true|") == 0));
+}
+
+void CheckNfs(const std::string &text, bool sevenModeForm) {
+    const NfsRead read = ReadNfs(text, sevenModeForm);
+    REQUIRE(Same(read, ReadNfs(text, sevenModeForm)));
+    CheckEntries(text, read);
+    std::size_t leftOut = 0;
+    if (read.sevenMode) {
+        REQUIRE(read.clusterRules.empty());
+        for (const NFSSecurityRuleInfo_t &rule : read.sevenModeRules)
+            REQUIRE(rule.sAnon.find_first_of("|$") == std::string::npos &&
+                    MembersFit(rule.setRoHosts, false) && MembersFit(rule.setRwHosts, false) &&
+                    MembersFit(rule.setRootHosts, false) && MembersFit(rule.setSecurity, true));
+        // Written again (the writer marks every rule persistent), every rule the stored form
+        // can carry reads back, and each one left out has its line.
+        const std::vector<NFSSecurityRuleInfo_t> carried = CarriedOnly(read.sevenModeRules);
+        const NfsRead again =
+            ReadNfs(WrittenBy(ComposeNfsSevenModeInfo, read.sevenModeRules, leftOut), true);
+        REQUIRE(again.sevenMode && SameList(again.sevenModeRules, carried));
+        REQUIRE(again.persistent == !carried.empty());
+        REQUIRE(leftOut == read.sevenModeRules.size() - carried.size());
+    } else {
+        REQUIRE(read.persistent && read.sevenModeRules.empty());
+        for (const NFSExportRuleInfo_t &rule : read.clusterRules)
+            REQUIRE(rule.iRuleIndex >= 0 &&
+                    (rule.sAnon + rule.sClientMatch).find_first_of("|$") == std::string::npos &&
+                    MembersFit(rule.setRoRules, false) && MembersFit(rule.setRwRules, false) &&
+                    MembersFit(rule.setSuperUser, false) && MembersFit(rule.setProtocols, true));
+        const std::vector<NFSExportRuleInfo_t> carried = CarriedOnly(read.clusterRules);
+        const NfsRead again =
+            ReadNfs(WrittenBy(ComposeNfsClusterInfo, read.clusterRules, leftOut), false);
+        REQUIRE(!again.sevenMode && SameList(again.clusterRules, carried));
+        REQUIRE(leftOut == read.clusterRules.size() - carried.size());
+    }
 }
 
 std::vector<std::string> NonEmpty(const std::vector<std::string> &pieces) {

@@ -3,13 +3,13 @@
 //    source, and loading is a function of the text alone (the same text loaded into a reset
 //    world gives the same answer, message and world).
 //  - A message is short (its place takes a short piece per level of nesting, the rest is
-//    bounded), and shows no password of the document: a "password" value whose
-//    quoted piece appears nowhere else in the document (in a key or another value) is not
-//    quoted in the message or in any log line, nor shown there in full. The fuzzer is apt
-//    to build a password out of a message's own words ("vol?nfs]: l" beside a refused
-//    volume name [vol?nfs]), so a message counts as showing it only when it also changes
-//    with it: the same document with that password's letters, digits and signs changed
-//    (escapes kept, same length, same place) must give the same message and log lines.
+//    bounded), and shows nothing of a password of the document, whatever its length: the
+//    same document with a "password" value's letters, digits and signs changed (escapes
+//    kept, same length, same place) gives the same message and log lines. (A password that
+//    is also a key or another string value of the document is not judged: changing it
+//    changes them too. The fuzzer is apt to build a password out of a message's own words,
+//    "vol?nfs]: l" beside a refused volume name [vol?nfs]: such a message does not change
+//    with the password, so it does not count as showing it.)
 #include <algorithm>
 #include <cstdint>
 #include <sstream>
@@ -29,7 +29,6 @@ namespace {
 constexpr std::size_t kMaxInput = 16 * 1024;
 constexpr std::size_t kMaxMessage = 1024;
 constexpr std::size_t kMaxPlaceStep = 32; // "." and a key shown short, or "[index]"
-constexpr std::size_t kShortestSecret = 8;
 const char *const kSource = "w.json";
 
 struct Load {
@@ -47,16 +46,6 @@ Load LoadFresh(const std::string &text) {
     load.lines = kdlog::Captured();
     kdlog::ClearCapture();
     return load;
-}
-
-// A text as a message quotes it: control characters shown as '?'.
-std::string Shown(const std::string &text) {
-    std::string shown;
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        shown += u < 0x20 || u == 0x7f ? '?' : c;
-    }
-    return shown;
 }
 
 // The document's "password" values, and every other key and string value.
@@ -85,40 +74,6 @@ void Collect(const kdjson::Value &value, std::vector<std::string> &secrets,
             Collect(element, secrets, others);
 }
 
-// The piece of a password a message would quote of it.
-std::string Probe(const std::string &secret) {
-    return Shown(secret.substr(0, 24));
-}
-
-// A password to look for: long enough, and its quoted piece given nowhere else in the
-// document, nor in the way a message quotes another text (a message may quote those).
-bool Distinct(const std::string &secret, const std::vector<std::string> &others) {
-    if (secret.size() < kShortestSecret)
-        return false;
-    const std::string probe = Probe(secret);
-    for (const std::string &other : others) {
-        const std::string quoted = Probe(other) + (other.size() > 24 ? "...]" : "]");
-        if (Shown(other).find(probe) != std::string::npos ||
-            quoted.find(probe) != std::string::npos)
-            return false;
-    }
-    return true;
-}
-
-// Whether a message shows the password: quoted (a '[' that opens no list index, followed by
-// the quoted piece), or in full.
-bool Shows(const std::string &text, const std::string &secret) {
-    const std::string probe = Probe(secret);
-    for (std::string::size_type at = text.find('['); at != std::string::npos;
-         at = text.find('[', at + 1)) {
-        const std::string::size_type digits = text.find_first_not_of("0123456789", at + 1);
-        const bool index = digits > at + 1 && digits != std::string::npos && text[digits] == ']';
-        if (!index && text.compare(at + 1, probe.size(), probe) == 0)
-            return true;
-    }
-    return text.find(secret) != std::string::npos;
-}
-
 // A character of a password as written plainly in a token quoted by quote: a letter, digit or
 // sign moved on by one within its kind (never to the quote), a byte above 0x7f changed in its
 // lowest bit; blanks and control characters stay.
@@ -135,10 +90,6 @@ char ChangedChar(char c, char quote) {
     return c;
 }
 
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // The token as written, with each plainly written character changed and every escape kept as
 // it stands: the same length, the same lines, another password.
 std::string ChangedToken(const std::string &token) {
@@ -151,11 +102,11 @@ std::string ChangedToken(const std::string &token) {
             changed[i] = ChangedChar(token[i], quote);
             continue;
         }
-        ++i; // the escaped character stays, and so do the four digits after a "u"
+        // The escaped character stays, and so do the four characters after a "u", digits or
+        // not: changed, a "\uz000" the reader refuses would become the "\ua000" it takes.
+        ++i;
         if (i < end && token[i] == 'u')
-            for (std::size_t digits = 0; digits < 4 && i + 1 < end && IsHexDigit(token[i + 1]);
-                 ++digits)
-                ++i;
+            i = std::min(i + 4, end - 1);
     }
     return changed;
 }
@@ -199,15 +150,6 @@ std::string WithChanged(const std::string &text, const std::string &secret, int 
     return result;
 }
 
-bool ShownAnywhere(const Load &load, const std::string &secret) {
-    if (Shows(load.error, secret))
-        return true;
-    for (const kdlog::Line &line : load.lines)
-        if (Shows(line.text, secret))
-            return true;
-    return false;
-}
-
 bool SameMessages(const Load &one, const Load &other) {
     if (one.error != other.error || one.lines.size() != other.lines.size())
         return false;
@@ -224,11 +166,11 @@ void CheckSecrets(const std::string &text, const Load &load) {
     std::vector<std::string> secrets, others;
     CollectObject(document, secrets, others);
     for (const std::string &secret : secrets) {
-        if (!Distinct(secret, others) || !ShownAnywhere(load, secret))
+        if (std::find(others.begin(), others.end(), secret) != others.end())
             continue;
-        // Shown: it is the password's only if the message follows the password. A password
-        // written only in escapes, blanks and control characters cannot be changed, and one
-        // whose token this scan cannot find (the reader's leniencies go further) is not judged.
+        // A password written only in escapes, blanks and control characters cannot be
+        // changed, and one whose token this scan cannot find (the reader's leniencies go
+        // further) is not judged.
         int replaced = 0;
         const std::string changed = WithChanged(text, secret, replaced);
         if (replaced == 0 || changed == text)

@@ -1,6 +1,7 @@
 #include "array/ArrayInfoString.h"
 
 #include "ArrayTestWorld.h"
+#include "host/TextEscape.h"
 #include "hostsim/ArrayManagement.h"
 #include "kd/EvDebug.h"
 
@@ -162,6 +163,15 @@ const MaskCase kMaskCases[] = {
      "{arrayId:a,hostUserName:hostPassword:x,engineName:y,hostPassword:real,engineName:NetApp}",
      "ArrayInfo [{arrayId:a,hostUserName:hostPassword:********,engineName:NetApp}]."},
     {"no password", "{arrayId:fs1}", "ArrayInfo [{arrayId:fs1}]."},
+    {"the password read after a false key inside a key",
+     "{arrayId:fs1,xhostPassword:a,engineName:b,hostPassword:secret}",
+     "ArrayInfo [{arrayId:fs1,xhostPassword:********,engineName:b,hostPassword:********}]."},
+    {"the password read after a false key, without an end",
+     "{a:hostPassword:x,engineName:y,hostPassword:secret",
+     "ArrayInfo [{a:hostPassword:********,engineName:y,hostPassword:********]."},
+    {"a password closed by the brace after a false key and an engine key",
+     ",ame:h,hostPhostPassword:,engineName:h,hostPassword:,en}ineName:",
+     "ArrayInfo [,ame:h,hostPhostPassword:********,engineName:h,hostPassword:********}ineName:]."},
 };
 
 class PrintArrayInfoTable : public ::testing::TestWithParam<MaskCase> {};
@@ -177,6 +187,37 @@ TEST_P(PrintArrayInfoTable, MasksTheWholePassword) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ArrayInfoString, PrintArrayInfoTable, ::testing::ValuesIn(kMaskCases));
+
+struct PasswordPlace {
+    const char *text;
+    bool found;
+    const char *value; // the text from begin to end
+};
+
+// The parser reads its password where FindArrayInfoPassword finds it.
+TEST(ArrayInfoString, FindsThePasswordWhereTheParserReadsIt) {
+    const PasswordPlace places[] = {
+        {"{hostid:1,arrayId:fs1,hostPassword:p\\w,engineName:NetApp}", true, "p\\w"},
+        {"{hostid:1,xhostPassword:a,engineName:b,hostPassword:c,d}", true, "c,d"},
+        {",ame:h,hostPhostPassword:,engineName:h,hostPassword:,en}ineName:", true, ",en"},
+        {"{hostid:1,hostPassword:no end", true, "no end"},
+        {"{hostPassword:first item,engineName:NetApp}", false, ""},
+        {"{hostid:1,arrayId:fs1}", false, ""},
+    };
+    for (const PasswordPlace &place : places) {
+        const std::string text = place.text;
+        std::size_t begin = 0, end = 0;
+        ASSERT_EQ(place.found, FindArrayInfoPassword(text, begin, end)) << text;
+        const Parsed parsed = Parse(text);
+        if (!place.found) {
+            EXPECT_EQ("", parsed.password) << text;
+            continue;
+        }
+        EXPECT_EQ(place.value, text.substr(begin, end - begin)) << text;
+        const bool hasEnd = end < text.size();
+        EXPECT_EQ(hasEnd ? deformatString(place.value) : "", parsed.password) << text;
+    }
+}
 
 // The passwords of the world are what the leak check looks for: none may show, whatever it
 // holds.

@@ -240,7 +240,24 @@ TEST_F(OntapArrayRules, ASerialNumberOfAnotherMappedLunIsRefused) {
     EXPECT_EQ(mappedSerial, LunAt("/vol/vol1/l3")->serial);
 }
 
-TEST(SnapshotLimits, VolumesInRelationshipsHoldFewerSnapshots) {
+// Builds cluster c at the version with volume v in relationships of the given types with
+// volume other: as their source, then as their destination.
+void BuildVolumeInRelationships(int major, int minor, const std::vector<int> &asSource,
+                                const std::vector<int> &asDestination, bool loadSharing) {
+    sim::ResetWorld();
+    sim::Builder b;
+    b.Cluster("c").Login("admin", "c-pass-1").Version(major, minor).Vserver("s").Volume("v");
+    b.Volume("other");
+    for (int type : asSource)
+        b.Relationship(type, {"s", "v", ""}, {"s", "other", ""});
+    for (int type : asDestination)
+        b.Relationship(type, {"s", "other", ""}, {"s", "v", ""});
+    sim::Lock lock(sim::WorldMutex());
+    for (sim::Relationship &r : sim::TheWorld().relationships)
+        r.loadSharing = loadSharing;
+}
+
+TEST(SnapshotLimits, VolumesInRelationshipsHoldFewerSnapshotsUpTo9_3AndOnMirrorDestinations) {
     struct Case {
         int major, minor;
         std::vector<int> asSource; // relationship types with the volume as source
@@ -248,51 +265,77 @@ TEST(SnapshotLimits, VolumesInRelationshipsHoldFewerSnapshots) {
         bool loadSharing;
         int limit;
     } cases[] = {
-        {9, 8, {}, {}, false, 1023},    {9, 3, {}, {}, false, 255},   {9, 8, {3}, {}, false, 254},
-        {9, 3, {6}, {}, false, 254},    {9, 8, {1}, {}, false, 251},  {9, 8, {5}, {}, false, 251},
-        {9, 8, {3, 1}, {}, false, 251}, {9, 8, {}, {3}, false, 1019}, {9, 3, {}, {3}, false, 255},
-        {9, 8, {}, {1}, false, 1023},   {9, 8, {3}, {}, true, 1023},
+        // No relationship: the version's limit.
+        {9, 8, {}, {}, false, 1023},
+        {9, 3, {}, {}, false, 255},
+        // Up to 9.3, either end of a mirror keeps one slot, of a vault four.
+        {9, 3, {3}, {}, false, 254},
+        {9, 3, {6}, {}, false, 254},
+        {8, 2, {3}, {}, false, 254},
+        {9, 3, {}, {3}, false, 254},
+        {9, 3, {1}, {}, false, 251},
+        {9, 3, {5}, {}, false, 251},
+        {9, 3, {}, {1}, false, 251},
+        {9, 3, {3, 1}, {}, false, 251},
+        // From 9.4, only a mirror's destination holds fewer.
+        {9, 4, {3}, {}, false, 1023},
+        {9, 8, {3}, {}, false, 1023},
+        {9, 8, {1}, {}, false, 1023},
+        {9, 8, {5}, {}, false, 1023},
+        {9, 4, {}, {3}, false, 1019},
+        {9, 8, {}, {6}, false, 1019},
+        {9, 8, {3}, {3}, false, 1019},
+        {9, 8, {}, {1}, false, 1023},
+        // A load-sharing mirror keeps no slot.
+        {9, 3, {3}, {}, true, 255},
+        {9, 8, {}, {3}, true, 1023},
     };
     for (const Case &c : cases) {
-        sim::ResetWorld();
-        sim::Builder b;
-        b.Cluster("c").Version(c.major, c.minor).Vserver("s").Volume("v").Volume("other");
-        for (int type : c.asSource)
-            b.Relationship(type, {"s", "v", ""}, {"s", "other", ""});
-        for (int type : c.asDestination)
-            b.Relationship(type, {"s", "other", ""}, {"s", "v", ""});
+        BuildVolumeInRelationships(c.major, c.minor, c.asSource, c.asDestination, c.loadSharing);
         sim::Lock lock(sim::WorldMutex());
         sim::World &world = sim::TheWorld();
-        for (sim::Relationship &r : world.relationships)
-            r.loadSharing = c.loadSharing;
         sim::Array &array = world.arrays.back();
         sim::Vserver &system = array.vservers.front();
         EXPECT_EQ(c.limit,
                   sim::MaxSnapshotsOnVolume(world, array, system, *sim::FindVolume(system, "v")))
             << c.major << "." << c.minor << " " << c.asSource.size() << "/"
-            << c.asDestination.size();
+            << c.asDestination.size() << (c.loadSharing ? " load-sharing" : "");
     }
 }
 
-TEST(SnapshotLimits, TheSnapshotCallStopsAtTheLimitOfAMirrorSource) {
-    sim::Builder b;
-    b.Cluster("c").Login("admin", "c-pass-1").Vserver("s").Volume("v").Volume("v_dst");
-    b.Relationship(3, {"s", "v", ""}, {"s", "v_dst", ""});
-    {
-        sim::Lock lock(sim::WorldMutex());
-        sim::Volume &v = *sim::FindVolume(*sim::FindVserver(sim::TheWorld(), "s"), "v");
-        for (int i = 0; i < 253; ++i)
-            v.snapshots.push_back(sim::TakeSnapshot(v, "old" + std::to_string(i), i));
+// The snapshot calls stop at the volume's limit, and not before it.
+TEST(SnapshotLimits, TheSnapshotCallsStopAtTheVolumesLimit) {
+    struct Case {
+        const char *what;
+        int minor;
+        bool asDestination; // of one mirror relationship, else its source
+        int limit;
+    } cases[] = {
+        {"a 9.3 mirror source", 3, false, 254},
+        {"a 9.8 mirror source", 8, false, 1023},
+        {"a 9.8 mirror destination", 8, true, 1019},
+    };
+    for (const Case &c : cases) {
+        BuildVolumeInRelationships(
+            9, c.minor, c.asDestination ? std::vector<int>{} : std::vector<int>{3},
+            c.asDestination ? std::vector<int>{3} : std::vector<int>{}, false);
+        {
+            sim::Lock lock(sim::WorldMutex());
+            sim::Volume &v = *sim::FindVolume(*sim::FindVserver(sim::TheWorld(), "s"), "v");
+            for (int i = 0; i < c.limit - 1; ++i)
+                v.snapshots.push_back(sim::TakeSnapshot(v, "old" + std::to_string(i), i));
+        }
+        ManageONTAP ontap(1);
+        AimAt(ontap, {"c", "", "s", "admin", "c-pass-1"});
+        EXPECT_EQ(1, ontap.CreateOntapSnap("v", "last")) << c.what;
+        EXPECT_EQ(0, ontap.CreateOntapSnap("v", "over")) << c.what;
+        EXPECT_EQ(MO_ERR_MAX_SNAPSHOTS, ontap.GetLastError()) << c.what;
+        std::vector<MoErrCode_t> records;
+        EXPECT_EQ(0, ontap.CreateOntapMultiSnap({"v", "other"}, "over", records, true)) << c.what;
+        ASSERT_EQ(2u, records.size()) << c.what;
+        EXPECT_EQ(MO_ERR_MAX_SNAPSHOTS, records[0].iErrorCode) << c.what;
+        EXPECT_EQ(0u, records[1].iErrorCode) << c.what;
     }
-    ManageONTAP ontap(1);
-    AimAt(ontap, {"c", "", "s", "admin", "c-pass-1"});
-    ASSERT_EQ(1, ontap.CreateOntapSnap("v", "s254"));
-    EXPECT_EQ(0, ontap.CreateOntapSnap("v", "s255"));
-    EXPECT_EQ(MO_ERR_MAX_SNAPSHOTS, ontap.GetLastError());
-    std::vector<MoErrCode_t> records;
-    EXPECT_EQ(0, ontap.CreateOntapMultiSnap({"v", "v_dst"}, "s255", records, true));
-    ASSERT_EQ(2u, records.size());
-    EXPECT_EQ(MO_ERR_MAX_SNAPSHOTS, records[0].iErrorCode);
 }
 
 TEST_F(OntapArrayRules, NoSnapshotWhileALunCloneOfTheActiveLunSharesBlocks) {
