@@ -197,8 +197,8 @@ class ManageONTAP {
     //   volume), 35 (clone split in progress, or in cluster mode a LUN clone of an active LUN
     //   of the volume that still shares blocks with it), 13 (empty name, over 255 characters,
     //   or a name the volume has), 9 (the volume holds 255 snapshots before ONTAP 9.4, 1023
-    //   from 9.4; 254 on a SnapMirror source, 251 on a SnapVault source, 1019 on a SnapMirror
-    //   destination from 9.4: sim/SnapshotLimits.h), 8 (no free space in the volume), 96 (volume
+    //   from 9.4; up to 9.3 254 on a volume in a SnapMirror relationship and 251 in a SnapVault
+    //   one, from 9.4 1019 on a SnapMirror destination: sim/SnapshotLimits.h), 8 (no free space in the volume), 96 (volume
     //   option "nosnap" is "on"). The last error record (GetLastError(MoErrCode_t&)) is the
     //   volume's result.
     // - CreateOntapMultiSnap(volumes, name, records, consistent): the same snapshot on every
