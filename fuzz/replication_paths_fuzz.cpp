@@ -80,12 +80,6 @@ bool IsName(const std::string &name, std::size_t longest, bool leadingUnderscore
     });
 }
 
-std::string Lower(std::string text) {
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool SplitPath(const std::string &path, std::string &svm, std::string &volume) {
     const std::string::size_type colon = path.find(':');
     if (colon == std::string::npos)
@@ -108,9 +102,9 @@ bool AsReplication(const std::string &prefix, const Metadata &m, Replication &r)
     // Vserver names apart from each other and from the clusters' and interfaces' names.
     return IsName(r.sourceSvm, 40, false) && IsName(r.targetSvm, 40, false) &&
            IsName(r.sourceVolume, 203, true) && IsName(r.targetVolume, 203, true) &&
-           Lower(r.sourceSvm) != Lower(r.targetSvm) &&
-           Lower(r.sourceSvm).compare(0, 4, "fzcl") != 0 &&
-           Lower(r.targetSvm).compare(0, 4, "fzcl") != 0;
+           !sim::SameName(r.sourceSvm, r.targetSvm) &&
+           !sim::SameName(r.sourceSvm.substr(0, 4), "fzcl") &&
+           !sim::SameName(r.targetSvm.substr(0, 4), "fzcl");
 }
 
 void BuildWorld(const Replication &r) {

@@ -206,12 +206,12 @@ class Names {
     // exact: compared as written (snapshot names, junction paths).
     explicit Names(const char *what, bool exact = false) : m_what(what), m_exact(exact) {}
     void Add(const Node &node, const std::string &key, const std::string &name) {
-        if (!m_names.insert(Lower(name)).second)
+        if (!m_names.insert(Key(name)).second)
             node.Fail(key, std::string("duplicate ") + m_what + " " + Quoted(name));
     }
-    bool Has(const std::string &name) const { return m_names.count(Lower(name)) != 0; }
+    bool Has(const std::string &name) const { return m_names.count(Key(name)) != 0; }
     // Adds a name that may repeat.
-    void Note(const std::string &name) { m_names.insert(Lower(name)); }
+    void Note(const std::string &name) { m_names.insert(Key(name)); }
     // Refuses a name that is given but not declared here.
     void Require(const Node &node, const std::string &key, const std::string &name) const {
         if (!name.empty() && !Has(name))
@@ -219,7 +219,8 @@ class Names {
     }
 
   private:
-    std::string Lower(std::string text) const {
+    // The name as it is compared.
+    std::string Key(std::string text) const {
         if (!m_exact)
             for (char &c : text)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
